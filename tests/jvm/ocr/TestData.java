@@ -1,0 +1,85 @@
+package ocr;
+
+import java.io.IOException;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/** Reads the test data files whose paths the build passes as system properties. */
+final class TestData {
+    private TestData() {}
+
+    /** One line of the spot-case file: the lookup, its tokens, and where it stands. */
+    record Case(String lookup, List<String> args, String where) {
+        int intArg(int i) {
+            return Integer.parseInt(args.get(i));
+        }
+
+        @Override
+        public String toString() {
+            return where + ": " + lookup + " " + String.join(" ", args);
+        }
+    }
+
+    static List<Case> cases(String lookup) {
+        List<Case> result = new ArrayList<>();
+        String file = System.getProperty("nolt.cases");
+        List<String> lines = lines(file);
+        for (int i = 0; i < lines.size(); i++) {
+            List<String> tokens = tokens(lines.get(i));
+            if (!tokens.isEmpty() && tokens.get(0).equals(lookup)) {
+                result.add(new Case(lookup, tokens.subList(1, tokens.size()), "cases.txt:" + (i + 1)));
+            }
+        }
+        if (result.isEmpty()) throw new IllegalStateException("no " + lookup + " cases in " + file);
+        return result;
+    }
+
+    /** Class id to Unicode name, from the class name file. */
+    static String[] classNames(int classCount) {
+        String[] names = new String[classCount];
+        for (String line : lines(System.getProperty("nolt.names"))) {
+            if (line.isBlank() || line.startsWith("#")) continue;
+            int space = line.indexOf(' ');
+            names[Integer.parseInt(line.substring(0, space))] = line.substring(space + 1);
+        }
+        return names;
+    }
+
+    private static List<String> lines(String file) {
+        if (file == null) throw new IllegalStateException("test data path not set");
+        try {
+            return Files.readAllLines(Path.of(file), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    /** Words and double-quoted texts (quotes removed), up to a # outside quotes. */
+    static List<String> tokens(String line) {
+        List<String> tokens = new ArrayList<>();
+        int i = 0;
+        while (i < line.length()) {
+            char c = line.charAt(i);
+            if (Character.isWhitespace(c)) {
+                i++;
+            } else if (c == '#') {
+                break;
+            } else if (c == '"') {
+                int end = line.indexOf('"', i + 1);
+                if (end < 0) throw new IllegalArgumentException("unclosed quote: " + line);
+                tokens.add(line.substring(i + 1, end));
+                i = end + 1;
+            } else {
+                int end = i;
+                while (end < line.length() && !Character.isWhitespace(line.charAt(end))) end++;
+                tokens.add(line.substring(i, end));
+                i = end;
+            }
+        }
+        return tokens;
+    }
+}
