@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs whatever the tests need that is missing (Debian packages), then
+# builds and runs every test: the plain build (JVM and native tests, symbol
+# checks), the sanitizer builds, and the Windows DLLs under Wine.
+#
+# Where the Windows tools cannot be installed (no root, no package archive)
+# the Windows tests are skipped with a message; under CI (CI=true) that is
+# a failure instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+core_packages=(cmake make g++ binutils openjdk-17-jdk-headless googletest libgtest-dev junit5)
+windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
+
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+updated=no
+install() {
+  [ "$#" -gt 0 ] || return 0
+  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+    echo "cannot install $* (needs root and apt-get)" >&2
+    return 1
+  fi
+  if [[ " $* " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    updated=no
+  fi
+  if [ "$updated" = no ]; then
+    apt-get update -q || return 1
+    updated=yes
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+}
+
+install $(missing "${core_packages[@]}")
+
+windows=yes
+if ! install $(missing "${windows_packages[@]}"); then
+  if [ "${CI:-}" = true ]; then
+    echo "the Windows cross compilers and Wine are needed under CI" >&2
+    exit 1
+  fi
+  windows=no
+  echo "SKIPPED: the Windows DLL tests (MinGW-w64 and Wine could not be installed)" >&2
+fi
+
+presets=(default asan tsan)
+[ "$windows" = yes ] && [ -f cmake/toolchain-mingw-i686.cmake ] && presets+=(windows-x86 windows-x64)
+
+jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+for preset in "${presets[@]}"; do
+  echo "=== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --parallel "$jobs"
+  ctest --preset "$preset" --parallel "$jobs" | tee -a "$log"
+done
+
+# One closing line over every build.
+awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
+     END { printf "all builds: %d passed, %d failed\n", total - failed, failed }' "$log"
