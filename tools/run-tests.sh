@@ -50,7 +50,7 @@ if ! install $(missing "${windows_packages[@]}"); then
 fi
 
 presets=(default asan tsan)
-[ "$windows" = yes ] && [ -f cmake/toolchain-mingw-i686.cmake ] && presets+=(windows-x86 windows-x64)
+[ "$windows" = yes ] && presets+=(windows-x86 windows-x64)
 
 jobs=$(nproc)
 log=$(mktemp)

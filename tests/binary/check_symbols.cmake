@@ -4,6 +4,7 @@
 # With NM: the defined dynamic symbols (nm -D --defined-only) must be EXPORTS.
 # With OBJDUMP: the PE export table must be EXPORTS and every imported DLL
 # must be in ALLOWED_IMPORTS (compared without case).
+cmake_minimum_required(VERSION 3.25)
 if(NM)
   execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}" OUTPUT_VARIABLE listing
                   RESULT_VARIABLE rc)

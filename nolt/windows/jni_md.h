@@ -1,0 +1,22 @@
+/*
+ * The platform part of jni.h for Windows builds, which a Linux JDK does not
+ * carry. JNI fixes these for Windows: entry points are exported from the
+ * DLL and use the standard-call convention (which 64-bit Windows ignores),
+ * jint is a 32-bit long and jlong a 64-bit integer.
+ */
+#ifndef NOLT_WINDOWS_JNI_MD_H
+#define NOLT_WINDOWS_JNI_MD_H
+
+#ifndef _WIN32
+#error "this jni_md.h is for Windows builds"
+#endif
+
+#define JNIEXPORT __declspec(dllexport)
+#define JNIIMPORT __declspec(dllimport)
+#define JNICALL __stdcall
+
+typedef long jint;
+typedef long long jlong;
+typedef signed char jbyte;
+
+#endif /* NOLT_WINDOWS_JNI_MD_H */

@@ -1,0 +1,215 @@
+// Loads nolt01.dll as a Windows JVM would, resolves every entry point under
+// each of its export names, and calls it through a fake JNIEnv: the spot
+// cases, the failure paths and a sweep of odd ids and types. On 32-bit
+// Windows every call goes through a thunk that checks the callee popped
+// exactly its arguments (standard call).
+//
+// Usage: dll_test <nolt01.dll> <cases.txt>. Reports on standard error;
+// standard output is left to the module's fill line.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fake_jni_env.h"
+#include "spot_cases.h"
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what) {
+  if (ok) {
+    ++passed;
+  } else {
+    ++failed;
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+  }
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr bool kStdcall = true;
+#else
+constexpr bool kStdcall = false;
+#endif
+
+}  // namespace
+
+#if defined(_WIN32) && !defined(_WIN64)
+// Pushes `count` arguments (last first), calls `fn`, and stores in *moved how
+// far the stack pointer ended up from where it was before the pushes: 0 for
+// a standard-call callee, -4 * count for one that leaves them to the caller.
+extern "C" std::uintptr_t nolt_checked_stdcall(FARPROC fn, int count, const std::uintptr_t* args,
+                                                std::intptr_t* moved);
+asm(".text\n"
+    ".globl _nolt_checked_stdcall\n"
+    "_nolt_checked_stdcall:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %esi\n"
+    "  movl 12(%ebp), %ecx\n"
+    "  movl 16(%ebp), %edx\n"
+    "  movl %esp, %esi\n"
+    "1:\n"
+    "  testl %ecx, %ecx\n"
+    "  jz 2f\n"
+    "  decl %ecx\n"
+    "  pushl (%edx,%ecx,4)\n"
+    "  jmp 1b\n"
+    "2:\n"
+    "  call *8(%ebp)\n"
+    "  movl %esp, %ecx\n"
+    "  subl %esi, %ecx\n"
+    "  movl 20(%ebp), %edx\n"
+    "  movl %ecx, (%edx)\n"
+    "  movl %esi, %esp\n"
+    "  popl %esi\n"
+    "  popl %ebp\n"
+    "  ret\n");
+#endif
+
+namespace {
+
+using PhonicFn = jstring(JNICALL*)(JNIEnv*, jobject, jint);
+using UCodeFn = jint(JNICALL*)(JNIEnv*, jobject, jint);
+using ModifierFn = jintArray(JNICALL*)(JNIEnv*, jobject, jint, jint);
+
+struct EntryPoint {
+  std::string name;
+  FARPROC fn;
+};
+
+// Calls an entry point with env, receiver and the jint arguments, checking
+// the stack pointer on 32-bit Windows.
+template <typename Fn, typename... Args>
+std::uintptr_t call(const EntryPoint& e, JNIEnv* env, Args... args) {
+  jobject receiver = FakeJniEnv::receiver();
+#if defined(_WIN32) && !defined(_WIN64)
+  const std::uintptr_t packed[] = {reinterpret_cast<std::uintptr_t>(env),
+                                   reinterpret_cast<std::uintptr_t>(receiver),
+                                   static_cast<std::uintptr_t>(args)...};
+  std::intptr_t moved = 1;
+  std::uintptr_t result = nolt_checked_stdcall(e.fn, sizeof...(Args) + 2, packed, &moved);
+  if (moved != 0) check(false, e.name + ": the stack pointer moved by " + std::to_string(moved));
+  return result;
+#else
+  return (std::uintptr_t)(reinterpret_cast<Fn>(e.fn)(env, receiver, args...));
+#endif
+}
+
+std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes) {
+  std::vector<std::string> names{name};
+  if (kStdcall) names.push_back(std::string(name) + "@" + std::to_string(argumentBytes));
+  std::vector<EntryPoint> found;
+  for (const std::string& n : names) {
+    FARPROC fn = GetProcAddress(dll, n.c_str());
+    check(fn != nullptr, "export " + n);
+    if (fn != nullptr) found.push_back({n, fn});
+  }
+  return found;
+}
+
+// Wine maps the Unix root to drive Z:.
+std::string windowsPath(const char* path) { return path[0] == '/' ? std::string("Z:") + path : path; }
+
+std::vector<jint> modifier(FakeJniEnv& fake, const EntryPoint& e, jint cid, jint type) {
+  fake.reset();
+  auto array = call<ModifierFn>(e, fake.env(), cid, type);
+  check(array != 0 && fake.newIntArrayCalls == 1 && fake.arrayLength == 10 &&
+            fake.setRegionCalls == 1 && fake.regionArrayMatched && fake.regionStart == 0 &&
+            fake.regionLength == 10 && fake.canariesIntact() && fake.forbiddenSlot < 0,
+        e.name + ": one array of 10, filled once, nothing else called");
+  return {fake.array(), fake.array() + FakeJniEnv::kArrayLength};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: dll_test <nolt01.dll> <cases.txt>\n");
+    return 2;
+  }
+  const std::string dllPath = windowsPath(argv[1]);
+
+  // Loading and unloading without a call must print nothing (the runner
+  // checks that standard output holds the fill line once, and only that).
+  HMODULE dll = LoadLibraryA(dllPath.c_str());
+  check(dll != nullptr, "LoadLibrary " + dllPath);
+  if (dll == nullptr) return 1;
+  check(FreeLibrary(dll) != 0, "FreeLibrary");
+
+  dll = LoadLibraryA(dllPath.c_str());
+  check(dll != nullptr, "LoadLibrary again");
+  if (dll == nullptr) return 1;
+  const std::vector<EntryPoint> phonics = resolve(dll, "Java_ocr_OCRServer_GetPhonic", 12);
+  const std::vector<EntryPoint> ucodes = resolve(dll, "Java_ocr_OCRServer_GetUCode", 12);
+  const std::vector<EntryPoint> modifiers =
+      resolve(dll, "Java_ocr_OCRServer_GetLetModifierUCodeArray", 16);
+
+  FakeJniEnv fake;
+  const std::vector<SpotCase> cases = readSpotCases(windowsPath(argv[2]));
+  check(cases.size() > 50, "read the spot cases");
+  for (const SpotCase& c : cases) {
+    const std::string where = " (cases.txt:" + std::to_string(c.line) + ")";
+    const jint cid = static_cast<jint>(c.intArg(0));
+    if (c.lookup == "phonic") {
+      for (const EntryPoint& e : phonics) {
+        fake.reset();
+        auto s = call<PhonicFn>(e, fake.env(), cid);
+        check(s != 0 && fake.newStringCalls == 1 && c.args.at(1) == fake.string,
+              e.name + " gave \"" + fake.string + "\"" + where);
+      }
+    } else if (c.lookup == "ucode") {
+      for (const EntryPoint& e : ucodes) {
+        auto code = static_cast<jint>(call<UCodeFn>(e, fake.env(), cid));
+        check(code == c.intArg(1), e.name + " gave " + std::to_string(code) + where);
+      }
+    } else if (c.lookup == "modifier") {
+      std::vector<jint> expected;
+      for (std::size_t i = 2; i < c.args.size(); ++i) expected.push_back(static_cast<jint>(c.intArg(i)));
+      for (const EntryPoint& e : modifiers) {
+        check(modifier(fake, e, cid, static_cast<jint>(c.intArg(1))) == expected, e.name + where);
+      }
+    }
+  }
+
+  // Failure paths: a null string or array goes back as it is, and a null
+  // array is never filled.
+  for (const EntryPoint& e : phonics) {
+    fake.reset();
+    fake.failNewStringUTF = true;
+    check(call<PhonicFn>(e, fake.env(), 14) == 0 && fake.newStringCalls == 1,
+          e.name + ": a null string goes back");
+  }
+  for (const EntryPoint& e : modifiers) {
+    fake.reset();
+    fake.failNewIntArray = true;
+    check(call<ModifierFn>(e, fake.env(), 140, 2) == 0 && fake.newIntArrayCalls == 1 &&
+              fake.setRegionCalls == 0 && fake.canariesIntact(),
+          e.name + ": a null array goes back unfilled");
+  }
+
+  // Odd ids and types: bounded answers, and the stack checked on every call.
+  const int failedBefore = failed;
+  for (jint cid = -300; cid <= 1200; cid += 7) {
+    for (jint type : {-1, 0, 1, 2, 7, 13, 14, 2147483647}) {
+      for (const EntryPoint& e : modifiers) {
+        std::vector<jint> codes = modifier(fake, e, cid, type);
+        bool separated = codes[0] == 9 || codes[1] == 9 || codes[2] == 9 || codes[3] == 9 || codes[4] == 9;
+        if (!separated) check(false, e.name + ": no separator for " + std::to_string(cid));
+      }
+    }
+    for (const EntryPoint& e : ucodes) {
+      auto code = static_cast<jint>(call<UCodeFn>(e, fake.env(), cid));
+      if ((cid < 0 || cid >= 170) && code != 0) check(false, e.name + ": " + std::to_string(cid));
+    }
+  }
+  check(failed == failedBefore, "the sweep of odd ids and types");
+
+  check(FreeLibrary(dll) != 0, "FreeLibrary after the calls");
+  std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64, passed, failed);
+  return failed == 0 ? 0 : 1;
+}
