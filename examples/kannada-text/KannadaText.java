@@ -65,22 +65,34 @@ public final class KannadaText {
         }
     }
 
-    /** Prints a row for each token and returns the text of the whole line. */
-    String convert(String line, PrintStream out) throws InputError {
+    /** One token of a line: a class id and, for a modifier, a vowel-sign type. */
+    record Token(String text, int cid, Integer type) {}
+
+    /** The tokens of a line, all checked before any is converted. */
+    static List<Token> parse(String line) throws InputError {
         String trimmed = line.strip();
         if (trimmed.isEmpty()) throw new InputError("the line is empty: give class ids such as 14 33 133 26");
-        StringBuilder text = new StringBuilder();
+        List<Token> tokens = new ArrayList<>();
         for (String token : trimmed.split("\\s+")) {
             int colon = token.indexOf(':');
             int cid = number(colon < 0 ? token : token.substring(0, colon), token, "the class id");
             Integer type = colon < 0 ? null : number(token.substring(colon + 1), token, "the vowel-sign type");
-            List<Integer> codes = codesOf(cid, type);
+            tokens.add(new Token(token, cid, type));
+        }
+        return tokens;
+    }
+
+    /** Prints a row for each token and returns the text of the whole line. */
+    String convert(String line, PrintStream out) throws InputError {
+        StringBuilder text = new StringBuilder();
+        for (Token token : parse(line)) {
             StringBuilder points = new StringBuilder();
-            for (int code : codes) {
+            for (int code : codesOf(token.cid(), token.type())) {
                 points.append(points.length() == 0 ? "" : " ").append(hex(code));
                 text.appendCodePoint(code);
             }
-            out.printf("%-8s %-6s %s%n", token, server.GetPhonic(cid), points.length() == 0 ? "-" : points);
+            out.printf("%-8s %-6s %s%n", token.text(), server.GetPhonic(token.cid()),
+                    points.length() == 0 ? "-" : points);
         }
         return text.toString();
     }

@@ -66,7 +66,7 @@ class ExampleTest {
         assertEquals(2, run.exit(), run.err());
         assertTrue(run.err().startsWith("KannadaText: " + message), run.err());
         assertFalse(run.err().contains("Exception") || run.err().contains("\tat "), run.err());
-        assertFalse(run.out().contains("text:"), run.out());
+        assertEquals("", run.out(), "nothing converted");
     }
 
     @Test
