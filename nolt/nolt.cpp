@@ -287,8 +287,39 @@ void fillOnce() {
 #endif
 }
 
+inline bool filled() { return tablesReady.load(std::memory_order_acquire); }
+
 inline void ensureFilled() {
-  if (!tablesReady.load(std::memory_order_acquire)) fillOnce();
+  if (!filled()) fillOnce();
+}
+
+// Writes a modifier's code sequence into ten 32-bit ints of either type (jint
+// is long on Windows). Recognition hands over ids and types in no order a
+// branch predictor could learn, so every value is stored and k moves past it
+// only when it belongs to the sequence; a value not kept is overwritten by
+// the next one. Ids outside the tables read class 0's entries, which are 0.
+template <typename Int>
+void writeModifierCodes(std::int32_t lmod, std::int32_t tm, Int* out) {
+  ensureFilled();
+  const int cls = inTables(lmod) ? lmod : 0;
+  const auto type = static_cast<std::uint32_t>(tm);
+  const bool hasVowelSign = type - 2u < kVowelSignTypes - 2u;  // 2..13
+  const std::int32_t vowelSign = KLetUCode[kVowelSignClass[type * hasVowelSign]];
+  const std::int32_t own = KLetUCode[cls];
+  const int subscript = kFlags.subscript[cls];
+  const int ownWritten = (lmod != 0) & !subscript;
+
+  for (int i = 0; i < kCodeArrayLength; ++i) out[i] = 0;
+  int k = 0;
+  out[0] = KLetUCode[kVirama];  // a subscript is the virama and its consonant
+  out[1] = own;
+  k += 2 * subscript;
+  out[k] = vowelSign;
+  k += hasVowelSign;
+  out[k] = own;  // any other class writes its own code after the vowel sign
+  k += ownWritten;
+  out[k] = kSeparator;
+  out[k + 1] = vowelSign;  // 0 when none was selected
 }
 
 }  // namespace
@@ -307,30 +338,27 @@ const char* phonic(std::int32_t cid) {
   return KLet[cid];
 }
 
+namespace {
+// GetUCode is little more than the native call itself: its first call takes
+// this detour, so that the others need no stack frame for the fill.
+#if defined(__GNUC__)
+__attribute__((noinline, cold))
+#endif
+std::int32_t ucodeAfterFill(std::int32_t cid) {
+  fillOnce();
+  return ucode(cid);
+}
+}  // namespace
+
 std::int32_t ucode(std::int32_t cid) {
-  ensureFilled();
+  if (!filled()) return ucodeAfterFill(cid);
   if (!inTables(cid)) return 0;
   return (KLetUCode[cid] & kFlags.codeMask[cid]) | static_cast<std::int32_t>(cid == 0);
 }
 
 void letModifierCodes(std::int32_t lmod, std::int32_t tm,
                       std::int32_t (&out)[kCodeArrayLength]) {
-  ensureFilled();
-  const bool hasVowelSign = tm >= 2 && tm < kVowelSignTypes;
-  const std::int32_t vowelSign = hasVowelSign ? KLetUCode[kVowelSignClass[tm]] : 0;
-  const bool inRange = inTables(lmod);
-  const bool subscript = inRange && kFlags.subscript[lmod];
-
-  for (std::int32_t& code : out) code = 0;
-  int k = 0;
-  if (subscript) {
-    out[k++] = KLetUCode[kVirama];
-    out[k++] = KLetUCode[lmod];
-  }
-  if (hasVowelSign) out[k++] = vowelSign;
-  if (lmod != 0 && !subscript) out[k++] = inRange ? KLetUCode[lmod] : 0;
-  out[k++] = kSeparator;
-  out[k] = vowelSign;
+  writeModifierCodes(lmod, tm, out);
 }
 
 }  // namespace nolt
@@ -351,10 +379,8 @@ JNIEXPORT jintArray JNICALL Java_ocr_OCRServer_GetLetModifierUCodeArray(
   jintArray UCodeArray = env->NewIntArray(nolt::kCodeArrayLength);
   if (UCodeArray == nullptr) return nullptr;  // the VM's exception is pending
 
-  std::int32_t codes[nolt::kCodeArrayLength];
-  nolt::letModifierCodes(inJ_KC_LMod, inJ_KC_TM, codes);
-  jint uarr[nolt::kCodeArrayLength];  // jint is long on Windows
-  for (int i = 0; i < nolt::kCodeArrayLength; ++i) uarr[i] = codes[i];
+  jint uarr[nolt::kCodeArrayLength];
+  nolt::writeModifierCodes(inJ_KC_LMod, inJ_KC_TM, uarr);
   env->SetIntArrayRegion(UCodeArray, 0, nolt::kCodeArrayLength, uarr);
   return UCodeArray;
 }
