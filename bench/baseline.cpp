@@ -4,7 +4,9 @@
 
 extern "C" {
 
-JNIEXPORT jint JNICALL Java_bench_Baseline_GetUCode(JNIEnv*, jobject, jint inJint) { return inJint; }
+JNIEXPORT jint JNICALL Java_bench_Baseline_GetUCode(JNIEnv*, jobject, jint inJint) {
+  return inJint;
+}
 
 JNIEXPORT jstring JNICALL Java_bench_Baseline_GetPhonic(JNIEnv* env, jobject, jint) {
   return env->NewStringUTF("kgnya");

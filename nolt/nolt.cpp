@@ -34,75 +34,75 @@ struct ClassRow {
 // Every class that has a label or a code, in ascending id order. Classes not
 // listed keep an empty label and the code 0.
 constexpr ClassRow kClassRows[] = {
-    {1, "ah", 0x0C85},     // KANNADA LETTER A
-    {2, "Aah", 0x0C86},    // KANNADA LETTER AA
-    {3, "e", 0x0C87},      // KANNADA LETTER I
-    {4, "Ee", 0x0C88},     // KANNADA LETTER II
-    {5, "oo", 0x0C89},     // KANNADA LETTER U
-    {6, "ooo", 0x0C8A},    // KANNADA LETTER UU
-    {7, "Rru", 0x0C8B},    // KANNADA LETTER VOCALIC R
-    {8, "eh", 0x0C8E},     // KANNADA LETTER E
-    {9, "Eeh", 0x0C8F},    // KANNADA LETTER EE
-    {10, "I", 0x0C90},     // KANNADA LETTER AI
-    {11, "oH", 0x0C92},    // KANNADA LETTER O
-    {12, "OOH", 0x0C93},   // KANNADA LETTER OO
-    {13, "OW", 0x0C94},    // KANNADA LETTER AU
-    {14, "ka", 0x0C95},    // KANNADA LETTER KA
-    {15, "khaH", 0x0C96},  // KANNADA LETTER KHA
-    {16, "ga", 0x0C97},    // KANNADA LETTER GA
-    {17, "GHA", 0x0C98},   // KANNADA LETTER GHA
-    {18, "kgnya", 0x0C99}, // KANNADA LETTER NGA
-    {19, "cha", 0x0C9A},   // KANNADA LETTER CA
-    {20, "ChaH", 0x0C9B},  // KANNADA LETTER CHA
-    {21, "ja", 0x0C9C},    // KANNADA LETTER JA
-    {22, "jhaH", 0x0C9D},  // KANNADA LETTER JHA
-    {23, "jnya", 0x0C9E},  // KANNADA LETTER NYA
-    {24, "Ta", 0x0C9F},    // KANNADA LETTER TTA
-    {25, "TAH", 0x0CA0},   // KANNADA LETTER TTHA
-    {26, "DDA", 0x0CA1},   // KANNADA LETTER DDA
-    {27, "DDAH", 0x0CA2},  // KANNADA LETTER DDHA
-    {28, "Nna", 0x0CA3},   // KANNADA LETTER NNA
-    {29, "th", 0x0CA4},    // KANNADA LETTER TA
-    {30, "thAH", 0x0CA5},  // KANNADA LETTER THA
-    {31, "dha", 0x0CA6},   // KANNADA LETTER DA
-    {32, "dhaH", 0x0CA7},  // KANNADA LETTER DHA
-    {33, "na", 0x0CA8},    // KANNADA LETTER NA
-    {34, "pa", 0x0CAA},    // KANNADA LETTER PA
-    {35, "PHA", 0x0CAB},   // KANNADA LETTER PHA
-    {36, "ba", 0x0CAC},    // KANNADA LETTER BA
-    {37, "bHa", 0x0CAD},   // KANNADA LETTER BHA
-    {38, "ma", 0x0CAE},    // KANNADA LETTER MA
-    {39, "ya", 0x0CAF},    // KANNADA LETTER YA
-    {40, "ra", 0x0CB0},    // KANNADA LETTER RA
-    {41, "la", 0x0CB2},    // KANNADA LETTER LA
-    {42, "va", 0x0CB5},    // KANNADA LETTER VA
-    {43, "sha", 0x0CB6},   // KANNADA LETTER SHA
-    {44, "SHYA", 0x0CB7},  // KANNADA LETTER SSA
-    {45, "sa", 0x0CB8},    // KANNADA LETTER SA
-    {46, "ha", 0x0CB9},    // KANNADA LETTER HA
-    {47, "Lla", 0x0CB3},   // KANNADA LETTER LLA
-    {49, "am", 0x0C82},    // KANNADA SIGN ANUSVARA
-    {52, "@", 0x0CD5},     // KANNADA LENGTH MARK
-    {53, "E", 0x0CEF},     // KANNADA DIGIT NINE
-    {62, "", 0x0CBE},      // KANNADA VOWEL SIGN AA
-    {63, "", 0x0CBF},      // KANNADA VOWEL SIGN I
-    {64, "", 0x0CC0},      // KANNADA VOWEL SIGN II
-    {65, "oo", 0x0CC1},    // KANNADA VOWEL SIGN U
-    {66, "ooo", 0x0CC2},   // KANNADA VOWEL SIGN UU
-    {67, "", 0x0CC3},      // KANNADA VOWEL SIGN VOCALIC R
-    {68, "", 0x0CC4},      // KANNADA VOWEL SIGN VOCALIC RR
-    {69, "", 0x0CC6},      // KANNADA VOWEL SIGN E
-    {70, "", 0x0CC7},      // KANNADA VOWEL SIGN EE
-    {71, "", 0x0CC8},      // KANNADA VOWEL SIGN AI
-    {72, "", 0x0CCA},      // KANNADA VOWEL SIGN O
-    {73, "", 0x0CCB},      // KANNADA VOWEL SIGN OO
-    {74, "", 0x0CCC},      // KANNADA VOWEL SIGN AU
-    {75, "", 0x0CCD},      // KANNADA SIGN VIRAMA
-    {81, ",", ','},        // COMMA
-    {82, ".", '.'},        // FULL STOP
-    {83, ":", ':'},        // COLON
-    {84, "|", '|'},        // VERTICAL LINE
-    {85, "-", '-'},        // HYPHEN-MINUS
+    {1, "ah", 0x0C85},      // KANNADA LETTER A
+    {2, "Aah", 0x0C86},     // KANNADA LETTER AA
+    {3, "e", 0x0C87},       // KANNADA LETTER I
+    {4, "Ee", 0x0C88},      // KANNADA LETTER II
+    {5, "oo", 0x0C89},      // KANNADA LETTER U
+    {6, "ooo", 0x0C8A},     // KANNADA LETTER UU
+    {7, "Rru", 0x0C8B},     // KANNADA LETTER VOCALIC R
+    {8, "eh", 0x0C8E},      // KANNADA LETTER E
+    {9, "Eeh", 0x0C8F},     // KANNADA LETTER EE
+    {10, "I", 0x0C90},      // KANNADA LETTER AI
+    {11, "oH", 0x0C92},     // KANNADA LETTER O
+    {12, "OOH", 0x0C93},    // KANNADA LETTER OO
+    {13, "OW", 0x0C94},     // KANNADA LETTER AU
+    {14, "ka", 0x0C95},     // KANNADA LETTER KA
+    {15, "khaH", 0x0C96},   // KANNADA LETTER KHA
+    {16, "ga", 0x0C97},     // KANNADA LETTER GA
+    {17, "GHA", 0x0C98},    // KANNADA LETTER GHA
+    {18, "kgnya", 0x0C99},  // KANNADA LETTER NGA
+    {19, "cha", 0x0C9A},    // KANNADA LETTER CA
+    {20, "ChaH", 0x0C9B},   // KANNADA LETTER CHA
+    {21, "ja", 0x0C9C},     // KANNADA LETTER JA
+    {22, "jhaH", 0x0C9D},   // KANNADA LETTER JHA
+    {23, "jnya", 0x0C9E},   // KANNADA LETTER NYA
+    {24, "Ta", 0x0C9F},     // KANNADA LETTER TTA
+    {25, "TAH", 0x0CA0},    // KANNADA LETTER TTHA
+    {26, "DDA", 0x0CA1},    // KANNADA LETTER DDA
+    {27, "DDAH", 0x0CA2},   // KANNADA LETTER DDHA
+    {28, "Nna", 0x0CA3},    // KANNADA LETTER NNA
+    {29, "th", 0x0CA4},     // KANNADA LETTER TA
+    {30, "thAH", 0x0CA5},   // KANNADA LETTER THA
+    {31, "dha", 0x0CA6},    // KANNADA LETTER DA
+    {32, "dhaH", 0x0CA7},   // KANNADA LETTER DHA
+    {33, "na", 0x0CA8},     // KANNADA LETTER NA
+    {34, "pa", 0x0CAA},     // KANNADA LETTER PA
+    {35, "PHA", 0x0CAB},    // KANNADA LETTER PHA
+    {36, "ba", 0x0CAC},     // KANNADA LETTER BA
+    {37, "bHa", 0x0CAD},    // KANNADA LETTER BHA
+    {38, "ma", 0x0CAE},     // KANNADA LETTER MA
+    {39, "ya", 0x0CAF},     // KANNADA LETTER YA
+    {40, "ra", 0x0CB0},     // KANNADA LETTER RA
+    {41, "la", 0x0CB2},     // KANNADA LETTER LA
+    {42, "va", 0x0CB5},     // KANNADA LETTER VA
+    {43, "sha", 0x0CB6},    // KANNADA LETTER SHA
+    {44, "SHYA", 0x0CB7},   // KANNADA LETTER SSA
+    {45, "sa", 0x0CB8},     // KANNADA LETTER SA
+    {46, "ha", 0x0CB9},     // KANNADA LETTER HA
+    {47, "Lla", 0x0CB3},    // KANNADA LETTER LLA
+    {49, "am", 0x0C82},     // KANNADA SIGN ANUSVARA
+    {52, "@", 0x0CD5},      // KANNADA LENGTH MARK
+    {53, "E", 0x0CEF},      // KANNADA DIGIT NINE
+    {62, "", 0x0CBE},       // KANNADA VOWEL SIGN AA
+    {63, "", 0x0CBF},       // KANNADA VOWEL SIGN I
+    {64, "", 0x0CC0},       // KANNADA VOWEL SIGN II
+    {65, "oo", 0x0CC1},     // KANNADA VOWEL SIGN U
+    {66, "ooo", 0x0CC2},    // KANNADA VOWEL SIGN UU
+    {67, "", 0x0CC3},       // KANNADA VOWEL SIGN VOCALIC R
+    {68, "", 0x0CC4},       // KANNADA VOWEL SIGN VOCALIC RR
+    {69, "", 0x0CC6},       // KANNADA VOWEL SIGN E
+    {70, "", 0x0CC7},       // KANNADA VOWEL SIGN EE
+    {71, "", 0x0CC8},       // KANNADA VOWEL SIGN AI
+    {72, "", 0x0CCA},       // KANNADA VOWEL SIGN O
+    {73, "", 0x0CCB},       // KANNADA VOWEL SIGN OO
+    {74, "", 0x0CCC},       // KANNADA VOWEL SIGN AU
+    {75, "", 0x0CCD},       // KANNADA SIGN VIRAMA
+    {81, ",", ','},         // COMMA
+    {82, ".", '.'},         // FULL STOP
+    {83, ":", ':'},         // COLON
+    {84, "|", '|'},         // VERTICAL LINE
+    {85, "-", '-'},         // HYPHEN-MINUS
     {86, "+", 0},
     {87, "*", 0},
     {88, "/", 0},
@@ -157,8 +157,7 @@ constexpr int kSubscriptClasses[] = {114, 124, 126, 128, 129, 131, 133, 134,
 
 // Vowel-sign type -> class whose code is that vowel sign; 0 selects none.
 // The vocalic R signs (67, 68) have no type.
-constexpr int kVowelSignClass[] = {0,  0,  62, 63, 64, 65, 66,
-                                   69, 70, 71, 72, 73, 74, kVirama};
+constexpr int kVowelSignClass[] = {0, 0, 62, 63, 64, 65, 66, 69, 70, 71, 72, 73, 74, kVirama};
 constexpr int kVowelSignTypes = sizeof kVowelSignClass / sizeof *kVowelSignClass;
 
 constexpr bool inTables(std::int32_t cid) {
@@ -192,8 +191,8 @@ constexpr bool isListedSubscript(int cid) {
 // subscript range 104..149 among them, answers 0 (class 0 answers 1).
 constexpr bool codeIsLookedUp(int cid) {
   return (cid >= 1 && cid <= 47) || cid == 49 || cid == 52 || cid == 53 ||
-         (cid >= 62 && cid <= 75) || (cid >= 81 && cid <= 85) ||
-         (cid >= 90 && cid <= 103) || (cid >= 150 && cid <= 169);
+         (cid >= 62 && cid <= 75) || (cid >= 81 && cid <= 85) || (cid >= 90 && cid <= 103) ||
+         (cid >= 150 && cid <= 169);
 }
 
 struct ClassFlags {
@@ -236,8 +235,7 @@ constexpr bool subscriptsAreSound() {
 
 constexpr int countRows(bool labels) {
   int n = 0;
-  for (const ClassRow& row : kClassRows)
-    n += labels ? row.label[0] != '\0' : row.code != 0;
+  for (const ClassRow& row : kClassRows) n += labels ? row.label[0] != '\0' : row.code != 0;
   return n;
 }
 
@@ -344,7 +342,8 @@ namespace {
 #if defined(__GNUC__)
 __attribute__((noinline, cold))
 #endif
-std::int32_t ucodeAfterFill(std::int32_t cid) {
+std::int32_t
+ucodeAfterFill(std::int32_t cid) {
   fillOnce();
   return ucode(cid);
 }
@@ -356,8 +355,7 @@ std::int32_t ucode(std::int32_t cid) {
   return (KLetUCode[cid] & kFlags.codeMask[cid]) | static_cast<std::int32_t>(cid == 0);
 }
 
-void letModifierCodes(std::int32_t lmod, std::int32_t tm,
-                      std::int32_t (&out)[kCodeArrayLength]) {
+void letModifierCodes(std::int32_t lmod, std::int32_t tm, std::int32_t (&out)[kCodeArrayLength]) {
   writeModifierCodes(lmod, tm, out);
 }
 
@@ -365,8 +363,7 @@ void letModifierCodes(std::int32_t lmod, std::int32_t tm,
 
 extern "C" {
 
-JNIEXPORT jstring JNICALL Java_ocr_OCRServer_GetPhonic(JNIEnv* env, jobject,
-                                                      jint inJint) {
+JNIEXPORT jstring JNICALL Java_ocr_OCRServer_GetPhonic(JNIEnv* env, jobject, jint inJint) {
   return env->NewStringUTF(nolt::phonic(inJint));  // a null goes back as it is
 }
 
@@ -374,8 +371,9 @@ JNIEXPORT jint JNICALL Java_ocr_OCRServer_GetUCode(JNIEnv*, jobject, jint inJint
   return nolt::ucode(inJint);
 }
 
-JNIEXPORT jintArray JNICALL Java_ocr_OCRServer_GetLetModifierUCodeArray(
-    JNIEnv* env, jobject, jint inJ_KC_LMod, jint inJ_KC_TM) {
+JNIEXPORT jintArray JNICALL Java_ocr_OCRServer_GetLetModifierUCodeArray(JNIEnv* env, jobject,
+                                                                        jint inJ_KC_LMod,
+                                                                        jint inJ_KC_TM) {
   jintArray UCodeArray = env->NewIntArray(nolt::kCodeArrayLength);
   if (UCodeArray == nullptr) return nullptr;  // the VM's exception is pending
 

@@ -29,8 +29,7 @@ std::int32_t ucode(std::int32_t cid);
 /// Writes the code sequence of modifier class `lmod` with vowel-sign type
 /// `tm` (2..13, else none) into `out`: the codes, the separator 9, the vowel
 /// sign (0 when none) and zeros up to kCodeArrayLength entries.
-void letModifierCodes(std::int32_t lmod, std::int32_t tm,
-                      std::int32_t (&out)[kCodeArrayLength]);
+void letModifierCodes(std::int32_t lmod, std::int32_t tm, std::int32_t (&out)[kCodeArrayLength]);
 
 }  // namespace nolt
 

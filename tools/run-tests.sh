@@ -19,34 +19,35 @@ missing() {
   done
 }
 
-updated=no
-install() {
-  [ "$#" -gt 0 ] || return 0
-  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-    echo "cannot install $* (needs root and apt-get)" >&2
-    return 1
-  fi
-  if [[ " $* " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-    updated=no
-  fi
-  if [ "$updated" = no ]; then
-    apt-get update -q || return 1
-    updated=yes
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
-}
+can_install() { [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; }
+apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"; }
 
-install $(missing "${core_packages[@]}")
-
+missing_core=$(missing "${core_packages[@]}")
+missing_windows=$(missing "${windows_packages[@]}")
 windows=yes
-if ! install $(missing "${windows_packages[@]}"); then
+if [ -n "$missing_core$missing_windows" ]; then
+  if can_install; then
+    # wine32 comes from the i386 archive; one update covers both.
+    if [[ "$missing_windows" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      dpkg --add-architecture i386
+    fi
+    apt-get update -q || echo "apt-get update failed" >&2
+    if [ -n "$missing_core" ]; then apt_install $missing_core; fi
+    if [ -n "$missing_windows" ] && ! apt_install $missing_windows; then windows=no; fi
+  else
+    if [ -n "$missing_core" ]; then
+      echo "the tests need $(echo $missing_core): install them (apt-get, as root)" >&2
+      exit 1
+    fi
+    windows=no
+  fi
+fi
+if [ "$windows" = no ]; then
   if [ "${CI:-}" = true ]; then
-    echo "the Windows cross compilers and Wine are needed under CI" >&2
+    echo "the Windows cross compilers and Wine ($(echo $missing_windows)) are needed under CI" >&2
     exit 1
   fi
-  windows=no
-  echo "SKIPPED: the Windows DLL tests (MinGW-w64 and Wine could not be installed)" >&2
+  echo "SKIPPED: the Windows DLL tests: could not install $(echo $missing_windows)" >&2
 fi
 
 presets=(default asan tsan)

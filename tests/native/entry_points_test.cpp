@@ -63,7 +63,8 @@ TEST_F(EntryPoints, AnswerEverySpotCase) {
     } else if (c.lookup == "modifier") {
       ++seen[2];
       std::vector<jint> expected;
-      for (std::size_t i = 2; i < c.args.size(); ++i) expected.push_back(static_cast<jint>(c.intArg(i)));
+      for (std::size_t i = 2; i < c.args.size(); ++i)
+        expected.push_back(static_cast<jint>(c.intArg(i)));
       EXPECT_EQ(modifier(cid, static_cast<jint>(c.intArg(1))), expected);
     } else {
       ADD_FAILURE() << "unknown lookup " << c.lookup;
@@ -87,8 +88,9 @@ TEST_F(EntryPoints, NullArrayReturnsAtOnceWithoutFillingIt) {
   for (jint cid : {140, 0, 14, INT_MIN}) {
     fake.reset();
     fake.failNewIntArray = true;
-    EXPECT_EQ(Java_ocr_OCRServer_GetLetModifierUCodeArray(fake.env(), FakeJniEnv::receiver(), cid, 2),
-              nullptr);
+    EXPECT_EQ(
+        Java_ocr_OCRServer_GetLetModifierUCodeArray(fake.env(), FakeJniEnv::receiver(), cid, 2),
+        nullptr);
     EXPECT_EQ(fake.newIntArrayCalls, 1);
     EXPECT_EQ(fake.setRegionCalls, 0);
   }
@@ -119,7 +121,8 @@ TEST_F(EntryPoints, EveryIdAndTypeStaysInItsBounds) {
       std::size_t separator = 0;
       while (separator < 5 && codes[separator] != 9) ++separator;
       ASSERT_LT(separator, 5u) << "type " << type;
-      for (std::size_t i = separator + 2; i < codes.size(); ++i) EXPECT_EQ(codes[i], 0) << "type " << type;
+      for (std::size_t i = separator + 2; i < codes.size(); ++i)
+        EXPECT_EQ(codes[i], 0) << "type " << type;
       std::int32_t plain[nolt::kCodeArrayLength];
       nolt::letModifierCodes(cid, type, plain);
       EXPECT_TRUE(std::equal(codes.begin(), codes.end(), plain)) << "type " << type;

@@ -33,7 +33,9 @@ class FakeJniEnv {
   JNIEnv* env() { return &holder_.env; }
 
   /// The receiver the module must ignore.
-  static jobject receiver(int which = 0) { return reinterpret_cast<jobject>(&receivers[which & 1]); }
+  static jobject receiver(int which = 0) {
+    return reinterpret_cast<jobject>(&receivers[which & 1]);
+  }
 
   void reset() {
     failNewStringUTF = failNewIntArray = false;
@@ -47,7 +49,9 @@ class FakeJniEnv {
 
   /// The array handed to SetIntArrayRegion, between the canaries.
   const jint* array() const { return region + 1; }
-  bool canariesIntact() const { return region[0] == kCanary && region[kArrayLength + 1] == kCanary; }
+  bool canariesIntact() const {
+    return region[0] == kCanary && region[kArrayLength + 1] == kCanary;
+  }
 
   // What the module gets when it asks.
   bool failNewStringUTF, failNewIntArray;

@@ -26,11 +26,14 @@ Answers answersStartingWith(int first) {
     Java_ocr_OCRServer_GetPhonic(env, nullptr, cid);
     return std::string(fake.string) + ',';
   };
-  auto code = [&](jint cid) { return std::to_string(Java_ocr_OCRServer_GetUCode(env, nullptr, cid)) + ','; };
+  auto code = [&](jint cid) {
+    return std::to_string(Java_ocr_OCRServer_GetUCode(env, nullptr, cid)) + ',';
+  };
   auto array = [&](jint cid) {
     Java_ocr_OCRServer_GetLetModifierUCodeArray(env, nullptr, cid, 2);
     std::string codes;
-    for (int i = 0; i < FakeJniEnv::kArrayLength; ++i) codes += std::to_string(fake.array()[i]) + ',';
+    for (int i = 0; i < FakeJniEnv::kArrayLength; ++i)
+      codes += std::to_string(fake.array()[i]) + ',';
     return codes;
   };
   Answers a;
@@ -58,7 +61,8 @@ TEST(FirstCall, ManyThreadsAtOnceFillOnceAndReadFullTables) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "KChars initilized.\n");
 
-  EXPECT_EQ(answers[0].all.rfind("###,1,3262,9,3262,0,0,0,0,0,0,0,ah,3205,", 0), 0u) << answers[0].all.substr(0, 60);
+  EXPECT_EQ(answers[0].all.rfind("###,1,3262,9,3262,0,0,0,0,0,0,0,ah,3205,", 0), 0u)
+      << answers[0].all.substr(0, 60);
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(answers[t].first, expectedFirst[t % 3]) << "thread " << t;
     EXPECT_EQ(answers[t].all, answers[0].all) << "thread " << t;

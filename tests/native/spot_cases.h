@@ -8,8 +8,8 @@
 #include <vector>
 
 struct SpotCase {
-  std::string lookup;              // phonic, ucode or modifier
-  std::vector<std::string> args;   // the words after it, quotes removed
+  std::string lookup;             // phonic, ucode or modifier
+  std::vector<std::string> args;  // the words after it, quotes removed
   int line;
 
   long intArg(std::size_t i) const { return std::strtol(args.at(i).c_str(), nullptr, 10); }

@@ -43,7 +43,7 @@ constexpr bool kStdcall = false;
 // far the stack pointer ended up from where it was before the pushes: 0 for
 // a standard-call callee, -4 * count for one that leaves them to the caller.
 extern "C" std::uintptr_t nolt_checked_stdcall(FARPROC fn, int count, const std::uintptr_t* args,
-                                                std::intptr_t* moved);
+                                               std::intptr_t* moved);
 asm(".text\n"
     ".globl _nolt_checked_stdcall\n"
     "_nolt_checked_stdcall:\n"
@@ -113,7 +113,9 @@ std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes
 }
 
 // Wine maps the Unix root to drive Z:.
-std::string windowsPath(const char* path) { return path[0] == '/' ? std::string("Z:") + path : path; }
+std::string windowsPath(const char* path) {
+  return path[0] == '/' ? std::string("Z:") + path : path;
+}
 
 std::vector<jint> modifier(FakeJniEnv& fake, const EntryPoint& e, jint cid, jint type) {
   fake.reset();
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
       }
     } else if (c.lookup == "modifier") {
       std::vector<jint> expected;
-      for (std::size_t i = 2; i < c.args.size(); ++i) expected.push_back(static_cast<jint>(c.intArg(i)));
+      for (std::size_t i = 2; i < c.args.size(); ++i)
+        expected.push_back(static_cast<jint>(c.intArg(i)));
       for (const EntryPoint& e : modifiers) {
         check(modifier(fake, e, cid, static_cast<jint>(c.intArg(1))) == expected, e.name + where);
       }
@@ -198,7 +201,8 @@ int main(int argc, char** argv) {
     for (jint type : {-1, 0, 1, 2, 7, 13, 14, 2147483647}) {
       for (const EntryPoint& e : modifiers) {
         std::vector<jint> codes = modifier(fake, e, cid, type);
-        bool separated = codes[0] == 9 || codes[1] == 9 || codes[2] == 9 || codes[3] == 9 || codes[4] == 9;
+        bool separated =
+            codes[0] == 9 || codes[1] == 9 || codes[2] == 9 || codes[3] == 9 || codes[4] == 9;
         if (!separated) check(false, e.name + ": no separator for " + std::to_string(cid));
       }
     }
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
   check(failed == failedBefore, "the sweep of odd ids and types");
 
   check(FreeLibrary(dll) != 0, "FreeLibrary after the calls");
-  std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64, passed, failed);
+  std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64, passed,
+               failed);
   return failed == 0 ? 0 : 1;
 }
