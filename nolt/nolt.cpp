@@ -22,6 +22,12 @@
 #include <pthread.h>
 #endif
 
+#if defined(__GNUC__)
+#define NOLT_COLD __attribute__((noinline, cold))  // the first call's path, kept out of line
+#else
+#define NOLT_COLD
+#endif
+
 namespace nolt {
 namespace {
 
@@ -272,10 +278,7 @@ BOOL CALLBACK fillOnceCallback(PINIT_ONCE, PVOID, PVOID*) {
 
 // Runs the fill exactly once however many threads arrive at the same time;
 // the others wait until it is complete.
-#if defined(__GNUC__)
-__attribute__((noinline, cold))
-#endif
-void fillOnce() {
+NOLT_COLD void fillOnce() {
 #ifdef _WIN32
   static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   InitOnceExecuteOnce(&once, fillOnceCallback, nullptr, nullptr);
@@ -289,6 +292,13 @@ inline bool filled() { return tablesReady.load(std::memory_order_acquire); }
 
 inline void ensureFilled() {
   if (!filled()) fillOnce();
+}
+
+// GetUCode is little more than the native call itself: its first call takes
+// this detour, so that the others need no stack frame for the fill.
+NOLT_COLD std::int32_t ucodeAfterFill(std::int32_t cid) {
+  fillOnce();
+  return ucode(cid);
 }
 
 // Writes a modifier's code sequence into ten 32-bit ints of either type (jint
@@ -335,19 +345,6 @@ const char* phonic(std::int32_t cid) {
   if (!inTables(cid)) return "";  // 999 and every id without a class
   return KLet[cid];
 }
-
-namespace {
-// GetUCode is little more than the native call itself: its first call takes
-// this detour, so that the others need no stack frame for the fill.
-#if defined(__GNUC__)
-__attribute__((noinline, cold))
-#endif
-std::int32_t
-ucodeAfterFill(std::int32_t cid) {
-  fillOnce();
-  return ucode(cid);
-}
-}  // namespace
 
 std::int32_t ucode(std::int32_t cid) {
   if (!filled()) return ucodeAfterFill(cid);
