@@ -156,7 +156,8 @@ public final class LookupBenchmark {
         List<Result[]> runs = new ArrayList<>();
         String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
         for (int p = 0; p < processes; p++) {
-            Process child = new ProcessBuilder(java, "--enable-native-access=ALL-UNNAMED",
+            Process child = new ProcessBuilder(java, "--enable-native-access=ALL-UNNAMED", "-XX:+UseSerialGC",
+                    "-Xms1g", "-Xmn768m", "-XX:+AlwaysPreTouch",
                     "-Djava.library.path=" + System.getProperty("java.library.path"),
                     "-cp", System.getProperty("java.class.path"), "bench.LookupBenchmark",
                     "--single", "--rounds", String.valueOf(rounds))
