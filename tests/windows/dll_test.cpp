@@ -8,6 +8,7 @@
 // standard output is left to the module's fill line.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,8 +19,9 @@
 
 namespace {
 
-int passed = 0;
-int failed = 0;
+// Counted from the first-call threads too.
+std::atomic<int> passed{0};
+std::atomic<int> failed{0};
 
 void check(bool ok, const std::string& what) {
   if (ok) {
@@ -127,6 +129,70 @@ std::vector<jint> modifier(FakeJniEnv& fake, const EntryPoint& e, jint cid, jint
   return {fake.array(), fake.array() + FakeJniEnv::kArrayLength};
 }
 
+struct FirstCallThread {
+  const EntryPoint* phonic;
+  const EntryPoint* ucode;
+  const EntryPoint* modifier;
+  HANDLE go;
+  int kind;            // which lookup the thread calls first
+  std::string first;   // its answer
+  std::string tables;  // then what it reads of every class
+};
+
+DWORD WINAPI firstCallThread(LPVOID arg) {
+  FirstCallThread& t = *static_cast<FirstCallThread*>(arg);
+  FakeJniEnv fake;
+  WaitForSingleObject(t.go, INFINITE);
+  if (t.kind == 0) {
+    call<PhonicFn>(*t.phonic, fake.env(), 1);
+    t.first = fake.string;
+  } else if (t.kind == 1) {
+    t.first = std::to_string(static_cast<jint>(call<UCodeFn>(*t.ucode, fake.env(), 14)));
+  } else {
+    for (jint v : modifier(fake, *t.modifier, 140, 2)) t.first += std::to_string(v) + ",";
+  }
+  for (jint cid = 0; cid < 170; ++cid) {
+    call<PhonicFn>(*t.phonic, fake.env(), cid);
+    t.tables += std::string(fake.string) + ",";
+    t.tables += std::to_string(static_cast<jint>(call<UCodeFn>(*t.ucode, fake.env(), cid))) + ",";
+    for (jint v : modifier(fake, *t.modifier, cid, 2)) t.tables += std::to_string(v) + ",";
+  }
+  return 0;
+}
+
+// Many threads make their first calls at the same moment: the fill must run
+// once (the runner sees its line once) and every thread read full tables.
+void firstCallsFromManyThreads(const std::vector<EntryPoint>& phonics,
+                               const std::vector<EntryPoint>& ucodes,
+                               const std::vector<EntryPoint>& modifiers) {
+  constexpr int kThreads = 24;
+  const char* expected[] = {"ah", "3221", "3277,3248,3262,9,3262,0,0,0,0,0,"};
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::vector<FirstCallThread> threads(kThreads);
+  std::vector<HANDLE> handles;
+  for (int i = 0; i < kThreads; ++i) {
+    // Each thread uses one of each entry point's names.
+    threads[i] = {&phonics[i % phonics.size()],
+                  &ucodes[i % ucodes.size()],
+                  &modifiers[i % modifiers.size()],
+                  go,
+                  i % 3,
+                  {},
+                  {}};
+    handles.push_back(CreateThread(nullptr, 0, firstCallThread, &threads[i], 0, nullptr));
+  }
+  SetEvent(go);
+  WaitForMultipleObjects(kThreads, handles.data(), TRUE, INFINITE);
+  for (HANDLE h : handles) CloseHandle(h);
+  CloseHandle(go);
+  for (int i = 0; i < kThreads; ++i) {
+    check(threads[i].first == expected[i % 3],
+          "thread " + std::to_string(i) + " first answered " + threads[i].first);
+    check(threads[i].tables == threads[0].tables && threads[0].tables.rfind("###,1,", 0) == 0,
+          "thread " + std::to_string(i) + " read the same full tables");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +216,9 @@ int main(int argc, char** argv) {
   const std::vector<EntryPoint> ucodes = resolve(dll, "Java_ocr_OCRServer_GetUCode", 12);
   const std::vector<EntryPoint> modifiers =
       resolve(dll, "Java_ocr_OCRServer_GetLetModifierUCodeArray", 16);
+
+  if (phonics.empty() || ucodes.empty() || modifiers.empty()) return 1;
+  firstCallsFromManyThreads(phonics, ucodes, modifiers);
 
   FakeJniEnv fake;
   const std::vector<SpotCase> cases = readSpotCases(windowsPath(argv[2]));
@@ -196,7 +265,7 @@ int main(int argc, char** argv) {
   }
 
   // Odd ids and types: bounded answers, and the stack checked on every call.
-  const int failedBefore = failed;
+  const int failedBefore = failed.load();
   for (jint cid = -300; cid <= 1200; cid += 7) {
     for (jint type : {-1, 0, 1, 2, 7, 13, 14, 2147483647}) {
       for (const EntryPoint& e : modifiers) {
@@ -214,7 +283,7 @@ int main(int argc, char** argv) {
   check(failed == failedBefore, "the sweep of odd ids and types");
 
   check(FreeLibrary(dll) != 0, "FreeLibrary after the calls");
-  std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64, passed,
-               failed);
+  std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64,
+               passed.load(), failed.load());
   return failed == 0 ? 0 : 1;
 }
