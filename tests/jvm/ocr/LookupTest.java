@@ -2,7 +2,6 @@ package ocr;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.HashMap;
@@ -100,8 +99,12 @@ class LookupTest {
                 assertArrayEquals(new int[] {3277, consonant, 3262, SEPARATOR, 3262, 0, 0, 0, 0, 0}, codes,
                         "subscript " + cid);
                 assertEquals(0, server.GetUCode(cid), "GetUCode of subscript " + cid);
-            } else {
-                assertNotEquals(3277, codes[0], "class " + cid + " is no subscript");
+            } else if (cid != 0) {
+                // Any other class writes its own code once, after the vowel sign.
+                int own = server.GetLetModifierUCodeArray(cid, 0)[0];
+                assertArrayEquals(new int[] {3262, own, SEPARATOR, 3262, 0, 0, 0, 0, 0, 0}, codes, "class " + cid);
+                int code = server.GetUCode(cid);
+                if (code != 0) assertEquals(code, own, "class " + cid);
             }
         }
     }
