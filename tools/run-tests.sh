@@ -63,6 +63,6 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset" --parallel "$jobs" | tee -a "$log"
 done
 
-# One closing line over every build.
+# One closing line over every build (CTest counts each JVM run as one test).
 awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
-     END { printf "all builds: %d passed, %d failed\n", total - failed, failed }' "$log"
+     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$log"
