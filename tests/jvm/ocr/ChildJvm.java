@@ -18,6 +18,9 @@ import java.util.concurrent.TimeUnit;
 final class ChildJvm {
     private ChildJvm() {}
 
+    /** What the library prints, once, when its first call fills the tables. */
+    static final String FILL_LINE = "KChars initilized.\n";
+
     record Run(int exit, String out, String err) {}
 
     static Run run(String stdin, String mainClass, String... args) throws Exception {

@@ -17,7 +17,7 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /** The example program, run as a user runs it, and the chart it generates. */
 class ExampleTest {
-    static final String FILL_LINE = "KChars initilized.";
+    static final String FILL_LINE = ChildJvm.FILL_LINE.strip();
 
     /** Standard output without the library's fill line, which must be there once. */
     static List<String> rows(ChildJvm.Run run) {

@@ -1,5 +1,6 @@
 package ocr;
 
+import static ocr.ChildJvm.FILL_LINE;
 import static ocr.ChildJvm.assertClean;
 
 import org.junit.jupiter.api.Test;
@@ -8,8 +9,6 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 /** The fill and its one line, seen from a fresh JVM whose standard output is captured whole. */
 class FirstCallTest {
-    static final String FILL_LINE = "KChars initilized.\n";
-
     static ChildJvm.Run probe(String... args) throws Exception {
         return ChildJvm.run("", "ocr.FirstCallProbe", args);
     }
