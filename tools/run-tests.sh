@@ -1,57 +1,39 @@
 #!/usr/bin/env bash
 # Installs whatever the tests need that is missing (Debian packages), then
-# builds and runs every test: the plain build (JVM and native tests, symbol
-# checks), the sanitizer builds, and the Windows DLLs under Wine.
+# builds and runs every test: the plain build (JVM and native tests, binary
+# checks, the release's reproducibility), the sanitizer builds, the Windows
+# DLLs under Wine and the Linux aarch64 module under qemu-aarch64, in an
+# arm64 JVM.
 #
-# Where the Windows tools cannot be installed (no root, no package archive)
-# the Windows tests are skipped with a message; under CI (CI=true) that is
-# a failure instead.
+# Where the Windows or the aarch64 tools cannot be installed (no root, no
+# package archive) those tests are skipped with a message; under CI
+# (CI=true) that is a failure instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
 
-core_packages=(cmake make g++ binutils openjdk-17-jdk-headless googletest libgtest-dev junit5)
-windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
+need_packages core cmake make g++ binutils python3 openjdk-17-jdk-headless googletest \
+  libgtest-dev junit5
+need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
+# The arm64 JDK brings the arm64 C and C++ libraries the test programs need.
+need_packages aarch64 g++-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless:arm64
+install_needed
 
-missing() {
-  local p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
-  done
-}
-
-can_install() { [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; }
-apt_install() { DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"; }
-
-missing_core=$(missing "${core_packages[@]}")
-missing_windows=$(missing "${windows_packages[@]}")
-windows=yes
-if [ -n "$missing_core$missing_windows" ]; then
-  if can_install; then
-    # wine32 comes from the i386 archive; one update covers both.
-    if [[ "$missing_windows" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-      dpkg --add-architecture i386
-    fi
-    apt-get update -q || echo "apt-get update failed" >&2
-    if [ -n "$missing_core" ]; then apt_install $missing_core; fi
-    if [ -n "$missing_windows" ] && ! apt_install $missing_windows; then windows=no; fi
-  else
-    if [ -n "$missing_core" ]; then
-      echo "the tests need $(echo $missing_core): install them (apt-get, as root)" >&2
-      exit 1
-    fi
-    windows=no
-  fi
+if ! group_ok core; then
+  echo "the tests need $(group_missing core): install them (apt-get, as root)" >&2
+  exit 1
 fi
-if [ "$windows" = no ]; then
-  if [ "${CI:-}" = true ]; then
-    echo "the Windows cross compilers and Wine ($(echo $missing_windows)) are needed under CI" >&2
-    exit 1
-  fi
-  echo "SKIPPED: the Windows DLL tests: could not install $(echo $missing_windows)" >&2
-fi
-
 presets=(default asan tsan)
-[ "$windows" = yes ] && presets+=(windows-x86 windows-x64)
+for group in windows aarch64; do
+  if group_ok "$group"; then
+    if [ "$group" = windows ]; then presets+=(windows-x86 windows-x64); else presets+=(linux-arm64); fi
+  elif [ "${CI:-}" = true ]; then
+    echo "the $group tests need $(group_missing "$group"), which are needed under CI" >&2
+    exit 1
+  else
+    echo "SKIPPED: the $group tests: could not install $(group_missing "$group")" >&2
+  fi
+done
 
 jobs=$(nproc)
 log=$(mktemp)

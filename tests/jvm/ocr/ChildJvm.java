@@ -24,7 +24,14 @@ final class ChildJvm {
     record Run(int exit, String out, String err) {}
 
     static Run run(String stdin, String mainClass, String... args) throws Exception {
-        List<String> command = new ArrayList<>(List.of(
+        // An emulated JVM (another CPU under qemu-user) starts its children
+        // through the emulator too: nolt.launcher names it.
+        List<String> command = new ArrayList<>();
+        String launcher = System.getProperty("nolt.launcher", "");
+        if (!launcher.isEmpty()) {
+            command.add(launcher);
+        }
+        command.addAll(List.of(
                 Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED",
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
