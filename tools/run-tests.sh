@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
-need_packages core cmake make g++ binutils python3 openjdk-17-jdk-headless googletest \
+need_packages core cmake make g++ binutils gdb git python3 openjdk-17-jdk-headless googletest \
   libgtest-dev junit5
 need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
 # The arm64 JDK brings the arm64 C and C++ libraries the test programs need.

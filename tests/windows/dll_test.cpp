@@ -1,12 +1,14 @@
 // Loads nolt01.dll as a Windows JVM would, resolves every entry point under
 // each of its export names, and calls it through a fake JNIEnv: the spot
-// cases, the failure paths and a sweep of odd ids and types. On 32-bit
+// cases, the failure paths and a sweep of odd ids and types. It also reads
+// the DLL's version resource back. On 32-bit
 // Windows every call goes through a thunk that checks the callee popped
 // exactly its arguments (standard call).
 //
 // Usage: dll_test <nolt01.dll> <cases.txt>. Reports on standard error;
 // standard output is left to the module's fill line.
 #include <windows.h>
+#include <winver.h>
 
 #include <atomic>
 #include <cstdint>
@@ -114,6 +116,49 @@ std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes
   return found;
 }
 
+// The version resource: the fixed numbers and the strings Windows shows in
+// the file's properties.
+void checkVersionResource(const std::string& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  check(size > 0, "the DLL has a version resource");
+  if (size == 0) return;
+  std::vector<char> data(size);
+  check(GetFileVersionInfoA(path.c_str(), 0, size, data.data()) != 0, "GetFileVersionInfo");
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  check(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) != 0 &&
+            fixed != nullptr,
+        "the fixed file info");
+  if (fixed != nullptr) {
+    const DWORD ms = (NOLT_VERSION_MAJOR << 16) | NOLT_VERSION_MINOR;
+    const DWORD ls = NOLT_VERSION_PATCH << 16;
+    check(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls &&
+              fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls,
+          "file and product version " NOLT_VERSION);
+  }
+  const std::pair<const char*, const char*> strings[] = {
+      {"FileVersion", NOLT_VERSION},
+      {"ProductVersion", NOLT_VERSION},
+      {"OriginalFilename", "nolt01.dll"},
+      {"ProductName", "nolt01"},
+  };
+  for (const auto& [name, expected] : strings) {
+    char* value = nullptr;
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    const bool found =
+        VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) != 0;
+    check(found && value != nullptr && std::string(value) == expected,
+          std::string(name) + " is " + expected + ", found " + (found ? value : "nothing"));
+  }
+  char* description = nullptr;
+  check(VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\FileDescription",
+                       reinterpret_cast<void**>(&description), &length) != 0 &&
+            length > 1,
+        "a FileDescription");
+}
+
 // Wine maps the Unix root to drive Z:.
 std::string windowsPath(const char* path) {
   return path[0] == '/' ? std::string("Z:") + path : path;
@@ -201,6 +246,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dllPath = windowsPath(argv[1]);
+  checkVersionResource(dllPath);
 
   // Loading and unloading without a call must print nothing (the runner
   // checks that standard output holds the fill line once, and only that).

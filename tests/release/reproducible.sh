@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Makes the release twice, in two copies of the project at different paths,
+# with different umasks and time zones, and requires identical dist/
+# folders; then checks what the archives hold: one top folder each with the
+# library, README.txt and the chart, the library stripped and linked to its
+# debug file, and the Linux x86_64 library the very file the tests ran.
+#
+#   reproducible.sh SOURCE_DIR TESTED_LINUX_LIBRARY
+set -euo pipefail
+source_dir=$1
+tested=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# The project as it stands (tracked and untracked files, and its history),
+# without build folders.
+copy() {
+  mkdir -p "$1"
+  (cd "$source_dir" && { printf '.git\0'; git ls-files -z --cached --others --exclude-standard; } |
+    tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$1"
+}
+copy "$work/a/nolt01"
+copy "$work/second/copy/at/another/path"
+
+(cd "$work/a/nolt01" && umask 022 && TZ=UTC bash tools/release.sh >"$work/a.log" 2>&1) ||
+  { cat "$work/a.log"; fail "the first release"; }
+sleep 2  # a later second for anything that stamps the time
+(cd "$work/second/copy/at/another/path" && umask 077 && TZ=Asia/Kolkata \
+  bash tools/release.sh >"$work/b.log" 2>&1) || { cat "$work/b.log"; fail "the second release"; }
+cat "$work/a.log"
+
+a=$work/a/nolt01/dist
+b=$work/second/copy/at/another/path/dist
+diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
+for f in "$a"/*; do
+  cmp "$f" "$b/$(basename "$f")" || fail "$(basename "$f") differs between the two releases"
+done
+echo "the two releases are identical:"
+cat "$a/SHA256SUMS"
+(cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
+
+version=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.tar.gz
+nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
+[ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
+
+x=$work/x
+mkdir "$x"
+for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
+  top=nolt01-$version-$platform
+  case $platform in
+    linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
+    windows-*) library=nolt01.dll; python3 -m zipfile -e "$a/$top.zip" "$x"; listing=$(python3 -m zipfile -l "$a/$top.zip" | tail -n +2 | awk '{print $1}') ;;
+  esac
+  [ "$(echo "$listing" | sed 's|/.*||' | sort -u)" = "$top" ] || fail "$top: not one top folder $top/"
+  for f in "$library" README.txt classes.md; do
+    [ -s "$x/$top/$f" ] || fail "$top has no $f"
+  done
+  grep -q "$version" "$x/$top/README.txt" || fail "$top/README.txt does not name the version"
+  grep -q "commit [0-9a-f]\{40\}" "$x/$top/README.txt" || fail "$top/README.txt does not name the commit"
+  cmp -s "$x/$top/classes.md" "$source_dir/docs/classes.md" || fail "$top/classes.md is not the chart"
+  sections=$(objdump -h "$x/$top/$library")
+  if echo "$sections" | grep -q '\.debug_info'; then fail "$top/$library is not stripped"; fi
+  echo "$sections" | grep -q '\.gnu_debuglink' || fail "$top/$library has no .gnu_debuglink"
+  # The debug link's file name, from the hex dump of its section.
+  link=$(objdump -s -j .gnu_debuglink "$x/$top/$library" |
+    python3 -c 'import sys; h = "".join("".join(l.split("  ")[0].split()[1:]) for l in sys.stdin if l.startswith(" ")); print(bytes.fromhex(h).split(b"\0")[0].decode())')
+  case $link in "$library.debug"*) ;; *) fail "$top/$library links to \"$link\"" ;; esac
+  echo "$top/$library: $(stat -c %s "$x/$top/$library") bytes, stripped, linked to $library.debug"
+done
+
+tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
+for platform in linux-x86_64 linux-aarch64; do
+  top=nolt01-$version-$platform
+  debug_file=$x/nolt01-$version-debug/$platform/libnolt01.so.debug
+  objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
+  id_lib=$(readelf -n "$x/$top/libnolt01.so" | sed -n 's/.*Build ID: //p')
+  id_debug=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
+  [ -n "$id_lib" ] && [ "$id_lib" = "$id_debug" ] || fail "$platform build ids: '$id_lib' and '$id_debug'"
+done
+for platform in windows-x86 windows-x64; do
+  debug_file=$x/nolt01-$version-debug/$platform/nolt01.dll.debug
+  objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
+done
+
+# As a crash report is read: gdb finds the source lines once the debug file
+# is beside the library, and none without it.
+for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
+  case $platform in linux-*) library=libnolt01.so ;; windows-*) library=nolt01.dll ;; esac
+  lib=$x/nolt01-$version-$platform/$library
+  where() { gdb -nx -batch -ex 'info line nolt::initKChars' "$lib" 2>&1 | tail -1; }
+  case $(where) in *nolt.cpp*) fail "$platform: gdb found source lines without the debug file" ;; esac
+  cp "$x/nolt01-$version-debug/$platform/$library.debug" "$(dirname "$lib")/"
+  line=$(where)
+  case $line in *'"./nolt/nolt.cpp"'*) echo "$platform: gdb: $line" ;;
+    *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
+done
+
+cmp "$x/nolt01-$version-linux-x86_64/libnolt01.so" "$tested" ||
+  fail "the released Linux x86_64 library is not the one the tests ran ($tested)"
+echo "the released Linux x86_64 library is byte for byte the tested $tested"

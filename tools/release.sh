@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Makes the release in dist/: for each platform an archive with the stripped
+# library, a README.txt and the chart of classes; one archive with the debug
+# information of all four; and SHA256SUMS. Installs what it needs that is
+# missing (Debian packages, as the test script does).
+#
+# The bytes depend only on the commit: SOURCE_DATE_EPOCH is the commit's time
+# (unless set), the build maps its paths away, the PE timestamp is pinned, and
+# archive entries are sorted with fixed times, owners and modes. Two runs in
+# two checkouts of the same commit write identical dist/ folders.
+#
+#   bash tools/release.sh [DIST]      (DIST defaults to dist/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/lib/packages.sh
+
+need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu
+install_needed
+if ! group_ok release; then
+  echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
+  exit 1
+fi
+
+dist=${1:-dist}
+platforms=(linux-x86_64 linux-aarch64 windows-x86 windows-x64)
+
+umask 022
+export LC_ALL=C TZ=UTC
+commit=$(git rev-parse HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  commit="$commit (with uncommitted changes)"
+  echo "note: the work tree has uncommitted changes; the release is not of a commit alone" >&2
+fi
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+commit_date=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')
+
+for platform in "${platforms[@]}"; do
+  echo "=== $platform"
+  rm -rf "build-release-$platform"
+  cmake --preset "release-$platform" >/dev/null
+  cmake --build --preset "release-$platform" --parallel "$(nproc)" >/dev/null
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
+
+rm -rf "$dist"
+mkdir -p "$dist"
+dist=$(cd "$dist" && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+debug="$stage/nolt01-$version-debug"
+
+# Writes the platform's README.txt from the template.
+readme() {
+  local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@
+  case $platform in
+    linux-x86_64 | linux-aarch64)
+      name="Linux ${platform#linux-}"
+      jvm="64-bit JVM on Linux ${platform#linux-}"
+      floor="Linux ${platform#linux-} with glibc 2.17 or later."
+      runtime="the C library (libc.so.6)"
+      path=/opt/myapp/lib
+      note="  or set LD_LIBRARY_PATH to that folder."
+      build_id="  gdb also finds it by build id under /usr/lib/debug/.build-id/."
+      ;;
+    windows-x86 | windows-x64)
+      if [ "$platform" = windows-x86 ]; then
+        name="32-bit Windows"
+        jvm="32-bit JVM on Windows"
+        floor="Windows XP SP3 or later (32-bit or 64-bit Windows, with a 32-bit JVM)."
+      else
+        name="64-bit Windows"
+        jvm="64-bit JVM on Windows"
+        floor="64-bit Windows XP / Server 2003 or later, with a 64-bit JVM."
+      fi
+      runtime="the system's KERNEL32.dll and msvcrt.dll"
+      path='C:\myapp\lib'
+      note="  or put it in a folder on PATH."
+      ;;
+  esac
+  sed -e "s|@VERSION@|$version|g" -e "s|@PLATFORM@|$platform|g" -e "s|@PLATFORM_NAME@|$name|g" \
+      -e "s|@LIBRARY@|$library|g" -e "s|@JVM@|$jvm|g" -e "s|@FLOOR@|$floor|g" \
+      -e "s|@RUNTIME@|$runtime|g" -e "s|@PATH_EXAMPLE@|${path//\\/\\\\}|g" \
+      -e "s|@PATH_NOTE@|$note|g" -e "s|@BUILD_ID_NOTE@|$build_id|g" -e '/^@NONE@$/d' \
+      -e "s|@COMMIT@|$commit|g" -e "s|@COMMIT_DATE@|$commit_date|g" tools/release/README.txt.in
+}
+
+# A tar.gz of one folder whose bytes depend only on its contents.
+pack_tar() {
+  (cd "$(dirname "$2")" &&
+   tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+       --format=gnu -cf - "$(basename "$2")") | gzip -9 -n >"$1"
+}
+
+for platform in "${platforms[@]}"; do
+  case $platform in
+    linux-*) library=libnolt01.so ;;
+    windows-*) library=nolt01.dll ;;
+  esac
+  built="build-release-$platform/nolt/$library"
+  top="$stage/nolt01-$version-$platform"
+  mkdir -p "$top" "$debug/$platform"
+  cp "$built" "$top/$library"
+  cp "$built.debug" "$debug/$platform/$library.debug"
+  cp docs/classes.md "$top/classes.md"
+  readme "$platform" "$library" >"$top/README.txt"
+  case $platform in
+    windows-*) sed -i 's/$/\r/' "$top/README.txt" ;;  # Notepad on old Windows wants CR LF
+  esac
+done
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -type f \( -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
+touch -d "@$SOURCE_DATE_EPOCH" $(find "$stage")
+
+for platform in "${platforms[@]}"; do
+  top="$stage/nolt01-$version-$platform"
+  case $platform in
+    linux-*) pack_tar "$dist/nolt01-$version-$platform.tar.gz" "$top" ;;
+    windows-*) python3 tools/release/zip.py "$dist/nolt01-$version-$platform.zip" "$top" \
+                 "$SOURCE_DATE_EPOCH" ;;
+  esac
+done
+pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
+
+(cd "$dist" && sha256sum -- *.tar.gz *.zip | sort -k2 >SHA256SUMS)
+echo "release $version of $commit in $dist:"
+(cd "$dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')
