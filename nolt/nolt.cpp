@@ -282,7 +282,7 @@ NOLT_COLD void fillOnce() {
     fillState.store(kDone, std::memory_order_release);
     return;
   }
-  // The fill is a few hundred stores: waiting for it is short.
+  // The fill is a few hundred stores and one line of output: the wait is short.
   while (fillState.load(std::memory_order_acquire) != kDone) yieldThread();
 }
 
