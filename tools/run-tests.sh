@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs whatever the tests need that is missing (Debian packages), then
 # builds and runs every test: the plain build (JVM and native tests, binary
-# checks, the release's reproducibility), the sanitizer builds, the Windows
-# DLLs under Wine and the Linux aarch64 module under qemu-aarch64, in an
-# arm64 JVM.
+# checks), the sanitizer builds, the Windows DLLs under Wine, the Linux
+# aarch64 module under qemu-aarch64 in an arm64 JVM, and last the release,
+# made twice and compared with the libraries those tests ran.
 #
 # Where the Windows or the aarch64 tools cannot be installed (no root, no
 # package archive) those tests are skipped with a message; under CI
@@ -24,6 +24,7 @@ if ! group_ok core; then
   exit 1
 fi
 presets=(default asan tsan)
+all_platforms=yes
 for group in windows aarch64; do
   if group_ok "$group"; then
     if [ "$group" = windows ]; then presets+=(windows-x86 windows-x64); else presets+=(linux-arm64); fi
@@ -32,6 +33,7 @@ for group in windows aarch64; do
     exit 1
   else
     echo "SKIPPED: the $group tests: could not install $(group_missing "$group")" >&2
+    all_platforms=no
   fi
 done
 
@@ -44,6 +46,15 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" --parallel "$jobs"
   ctest --preset "$preset" --parallel "$jobs" | tee -a "$log"
 done
+
+# The release last: each library it packs must be the file a platform's tests
+# ran, so it needs every platform's build.
+if [ "$all_platforms" = yes ]; then
+  echo "=== release"
+  ctest --preset release | tee -a "$log"
+else
+  echo "SKIPPED: the release test: it needs the builds of every platform" >&2
+fi
 
 # One closing line over every build (CTest counts each JVM run as one test).
 awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }

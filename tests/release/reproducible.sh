@@ -3,12 +3,13 @@
 # with different umasks and time zones, and requires identical dist/
 # folders; then checks what the archives hold: one top folder each with the
 # library, README.txt and the chart, the library stripped and linked to its
-# debug file, and the Linux x86_64 library the very file the tests ran.
+# debug file, and each library the very file that its platform's tests ran.
 #
-#   reproducible.sh SOURCE_DIR TESTED_LINUX_LIBRARY
+#   reproducible.sh SOURCE_DIR PLATFORM=TESTED_LIBRARY...
 set -euo pipefail
 source_dir=$1
-tested=$2
+shift
+tested=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -97,6 +98,11 @@ for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
     *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
 done
 
-cmp "$x/nolt01-$version-linux-x86_64/libnolt01.so" "$tested" ||
-  fail "the released Linux x86_64 library is not the one the tests ran ($tested)"
-echo "the released Linux x86_64 library is byte for byte the tested $tested"
+for pair in "${tested[@]}"; do
+  platform=${pair%%=*}
+  file=${pair#*=}
+  [ -f "$file" ] || fail "$file, which the $platform tests ran, is not there: build and test that platform first"
+  cmp "$x/nolt01-$version-$platform/$(basename "$file")" "$file" ||
+    fail "the released $platform library is not the one its tests ran ($file)"
+  echo "the released $platform library is byte for byte the tested $file"
+done
