@@ -27,7 +27,10 @@ platforms=(linux-x86_64 linux-aarch64 windows-x86 windows-x64)
 
 umask 022
 export LC_ALL=C TZ=UTC
-commit=$(git rev-parse HEAD)
+if ! commit=$(git rev-parse HEAD 2>/dev/null); then
+  echo "a release is made from a git checkout: its commit names and dates it" >&2
+  exit 1
+fi
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   commit="$commit (with uncommitted changes)"
   echo "note: the work tree has uncommitted changes; the release is not of a commit alone" >&2
@@ -111,7 +114,7 @@ done
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
 find "$stage" -type f \( -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
-touch -d "@$SOURCE_DATE_EPOCH" $(find "$stage")
+find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 
 for platform in "${platforms[@]}"; do
   top="$stage/nolt01-$version-$platform"
