@@ -55,7 +55,7 @@ debug="$stage/nolt01-$version-debug"
 
 # Writes the platform's README.txt from the template.
 readme() {
-  local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@
+  local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@ eol=""
   case $platform in
     linux-x86_64 | linux-aarch64)
       name="Linux ${platform#linux-}"
@@ -79,13 +79,15 @@ readme() {
       runtime="the system's KERNEL32.dll and msvcrt.dll"
       path='C:\myapp\lib'
       note="  or put it in a folder on PATH."
+      eol=$'\r'  # Notepad on old Windows wants CR LF
       ;;
   esac
   sed -e "s|@VERSION@|$version|g" -e "s|@PLATFORM@|$platform|g" -e "s|@PLATFORM_NAME@|$name|g" \
       -e "s|@LIBRARY@|$library|g" -e "s|@JVM@|$jvm|g" -e "s|@FLOOR@|$floor|g" \
       -e "s|@RUNTIME@|$runtime|g" -e "s|@PATH_EXAMPLE@|${path//\\/\\\\}|g" \
       -e "s|@PATH_NOTE@|$note|g" -e "s|@BUILD_ID_NOTE@|$build_id|g" -e '/^@NONE@$/d' \
-      -e "s|@COMMIT@|$commit|g" -e "s|@COMMIT_DATE@|$commit_date|g" tools/release/README.txt.in
+      -e "s|@COMMIT@|$commit|g" -e "s|@COMMIT_DATE@|$commit_date|g" -e "s|\$|$eol|" \
+      tools/release/README.txt.in
 }
 
 # A tar.gz of one folder whose bytes depend only on its contents.
@@ -93,6 +95,14 @@ pack_tar() {
   (cd "$(dirname "$2")" &&
    tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
        --format=gnu -cf - "$(basename "$2")") | gzip -9 -n >"$1"
+}
+
+# Fixed modes and times, whatever the umask and the clock.
+normalise() {
+  find "$1" -type d -exec chmod 755 {} +
+  find "$1" -type f -exec chmod 644 {} +
+  find "$1" -type f \( -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
+  find "$1" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
 for platform in "${platforms[@]}"; do
@@ -107,23 +117,14 @@ for platform in "${platforms[@]}"; do
   cp "$built.debug" "$debug/$platform/$library.debug"
   cp docs/classes.md "$top/classes.md"
   readme "$platform" "$library" >"$top/README.txt"
-  case $platform in
-    windows-*) sed -i 's/$/\r/' "$top/README.txt" ;;  # Notepad on old Windows wants CR LF
-  esac
-done
-find "$stage" -type d -exec chmod 755 {} +
-find "$stage" -type f -exec chmod 644 {} +
-find "$stage" -type f \( -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
-find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
-
-for platform in "${platforms[@]}"; do
-  top="$stage/nolt01-$version-$platform"
+  normalise "$top"
   case $platform in
     linux-*) pack_tar "$dist/nolt01-$version-$platform.tar.gz" "$top" ;;
     windows-*) python3 tools/release/zip.py "$dist/nolt01-$version-$platform.zip" "$top" \
                  "$SOURCE_DATE_EPOCH" ;;
   esac
 done
+normalise "$debug"
 pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 
 (cd "$dist" && sha256sum -- *.tar.gz *.zip | sort -k2 >SHA256SUMS)

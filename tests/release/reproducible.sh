@@ -5,10 +5,11 @@
 # library, README.txt and the chart, the library stripped and linked to its
 # debug file, and each library the very file that its platform's tests ran.
 #
-#   reproducible.sh SOURCE_DIR PLATFORM=TESTED_LIBRARY...
+#   reproducible.sh SOURCE_DIR VERSION PLATFORM=TESTED_LIBRARY...
 set -euo pipefail
 source_dir=$1
-shift
+version=$2
+shift 2
 tested=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,19 +42,25 @@ echo "the two releases are identical:"
 cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
 
-version=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.tar.gz
 nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
 [ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
 
+# Where gdb places a function of the library: its last line of output.
+where() { gdb -nx -batch -ex 'info line nolt::initKChars' "$1" 2>&1 | tail -1; }
+
 x=$work/x
 mkdir "$x"
+tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
 for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
   top=nolt01-$version-$platform
   case $platform in
     linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
     windows-*) library=nolt01.dll; python3 -m zipfile -e "$a/$top.zip" "$x"; listing=$(python3 -m zipfile -l "$a/$top.zip" | tail -n +2 | awk '{print $1}') ;;
   esac
+  lib=$x/$top/$library
+  debug_file=$x/nolt01-$version-debug/$platform/$library.debug
+
   [ "$(echo "$listing" | sed 's|/.*||' | sort -u)" = "$top" ] || fail "$top: not one top folder $top/"
   for f in "$library" README.txt classes.md; do
     [ -s "$x/$top/$f" ] || fail "$top has no $f"
@@ -61,39 +68,27 @@ for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
   grep -q "$version" "$x/$top/README.txt" || fail "$top/README.txt does not name the version"
   grep -q "commit [0-9a-f]\{40\}" "$x/$top/README.txt" || fail "$top/README.txt does not name the commit"
   cmp -s "$x/$top/classes.md" "$source_dir/docs/classes.md" || fail "$top/classes.md is not the chart"
-  sections=$(objdump -h "$x/$top/$library")
+
+  sections=$(objdump -h "$lib")
   if echo "$sections" | grep -q '\.debug_info'; then fail "$top/$library is not stripped"; fi
   echo "$sections" | grep -q '\.gnu_debuglink' || fail "$top/$library has no .gnu_debuglink"
   # The debug link's file name, from the hex dump of its section.
-  link=$(objdump -s -j .gnu_debuglink "$x/$top/$library" |
+  link=$(objdump -s -j .gnu_debuglink "$lib" |
     python3 -c 'import sys; h = "".join("".join(l.split("  ")[0].split()[1:]) for l in sys.stdin if l.startswith(" ")); print(bytes.fromhex(h).split(b"\0")[0].decode())')
   case $link in "$library.debug"*) ;; *) fail "$top/$library links to \"$link\"" ;; esac
-  echo "$top/$library: $(stat -c %s "$x/$top/$library") bytes, stripped, linked to $library.debug"
-done
-
-tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
-for platform in linux-x86_64 linux-aarch64; do
-  top=nolt01-$version-$platform
-  debug_file=$x/nolt01-$version-debug/$platform/libnolt01.so.debug
+  echo "$top/$library: $(stat -c %s "$lib") bytes, stripped, linked to $library.debug"
   objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
-  id_lib=$(readelf -n "$x/$top/libnolt01.so" | sed -n 's/.*Build ID: //p')
-  id_debug=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
-  [ -n "$id_lib" ] && [ "$id_lib" = "$id_debug" ] || fail "$platform build ids: '$id_lib' and '$id_debug'"
-done
-for platform in windows-x86 windows-x64; do
-  debug_file=$x/nolt01-$version-debug/$platform/nolt01.dll.debug
-  objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
-done
+  if [ "${platform%%-*}" = linux ]; then
+    id_lib=$(readelf -n "$lib" | sed -n 's/.*Build ID: //p')
+    id_debug=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
+    [ -n "$id_lib" ] && [ "$id_lib" = "$id_debug" ] || fail "$platform build ids: '$id_lib' and '$id_debug'"
+  fi
 
-# As a crash report is read: gdb finds the source lines once the debug file
-# is beside the library, and none without it.
-for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
-  case $platform in linux-*) library=libnolt01.so ;; windows-*) library=nolt01.dll ;; esac
-  lib=$x/nolt01-$version-$platform/$library
-  where() { gdb -nx -batch -ex 'info line nolt::initKChars' "$lib" 2>&1 | tail -1; }
-  case $(where) in *nolt.cpp*) fail "$platform: gdb found source lines without the debug file" ;; esac
-  cp "$x/nolt01-$version-debug/$platform/$library.debug" "$(dirname "$lib")/"
-  line=$(where)
+  # As a crash report is read: gdb finds the source lines once the debug
+  # file is beside the library, and none without it.
+  case $(where "$lib") in *nolt.cpp*) fail "$platform: gdb found source lines without the debug file" ;; esac
+  cp "$debug_file" "$x/$top/"
+  line=$(where "$lib")
   case $line in *'"./nolt/nolt.cpp"'*) echo "$platform: gdb: $line" ;;
     *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
 done

@@ -131,16 +131,19 @@ void checkVersionResource(const std::string& path) {
   check(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) != 0 &&
             fixed != nullptr,
         "the fixed file info");
+  const std::string version = std::to_string(NOLT_VERSION_MAJOR) + "." +
+                              std::to_string(NOLT_VERSION_MINOR) + "." +
+                              std::to_string(NOLT_VERSION_PATCH);
   if (fixed != nullptr) {
     const DWORD ms = (NOLT_VERSION_MAJOR << 16) | NOLT_VERSION_MINOR;
     const DWORD ls = NOLT_VERSION_PATCH << 16;
     check(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls &&
               fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls,
-          "file and product version " NOLT_VERSION);
+          "file and product version " + version);
   }
-  const std::pair<const char*, const char*> strings[] = {
-      {"FileVersion", NOLT_VERSION},
-      {"ProductVersion", NOLT_VERSION},
+  const std::pair<const char*, std::string> strings[] = {
+      {"FileVersion", version},
+      {"ProductVersion", version},
       {"OriginalFilename", "nolt01.dll"},
       {"ProductName", "nolt01"},
   };
@@ -149,7 +152,7 @@ void checkVersionResource(const std::string& path) {
     const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
     const bool found =
         VerQueryValueA(data.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) != 0;
-    check(found && value != nullptr && std::string(value) == expected,
+    check(found && value != nullptr && value == expected,
           std::string(name) + " is " + expected + ", found " + (found ? value : "nothing"));
   }
   char* description = nullptr;
