@@ -1,32 +1,79 @@
 #!/usr/bin/env bash
-# Makes the release in dist/: for each platform an archive with the stripped
-# library, a README.txt and the chart of classes; one archive with the debug
-# information of all four; and SHA256SUMS. Installs what it needs that is
-# missing (Debian packages, as the test script does).
+# Makes the release in DIST (default dist/ in the checkout): for each platform
+# an archive with the stripped library, a README.txt and the chart of
+# classes; one archive with the debug information of all five; and
+# SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
+# test script does).
 #
-# The bytes depend only on the commit: SOURCE_DATE_EPOCH is the commit's time
-# (unless set), the build maps its paths away, the PE timestamp is pinned, and
-# archive entries are sorted with fixed times, owners and modes. Two runs in
-# two checkouts of the same commit write identical dist/ folders.
+# The bytes depend only on the commit and the toolchain: the script runs in
+# an environment of its own (compiler variables such as CXX, CXXFLAGS or
+# LDFLAGS from the caller do not reach the build), the time is the commit's,
+# the build maps its paths away, the PE timestamp is pinned, and archive
+# entries are sorted with fixed times, owners and modes. Before packing, each
+# library passes the same checks on the built file that the tests run.
 #
-#   bash tools/release.sh [DIST]      (DIST defaults to dist/)
+# DIST is read from the caller's working directory. It must be empty, new or
+# hold only files of an earlier release (the names this script writes): those
+# are replaced, and nothing else is ever deleted.
+#
+#   bash tools/release.sh [DIST]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source tools/lib/packages.sh
 
+# A clean environment, whatever the caller's: a fixed PATH of system
+# folders, the C locale and UTC.
+if [ -z "${NOLT_RELEASE_ENV:-}" ]; then
+  exec env -i NOLT_RELEASE_ENV=1 HOME="${HOME:-/root}" CI="${CI:-}" \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C TZ=UTC bash "$0" "$@"
+fi
+unset NOLT_RELEASE_ENV
+
+if [ $# -gt 1 ]; then
+  echo "usage: bash tools/release.sh [DIST]" >&2
+  exit 2
+fi
+dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
+cd "$(dirname "$0")/.."
+
+# What a release writes into DIST; anything else there is not ours.
+is_release_file() {
+  case $1 in
+    SHA256SUMS | nolt01-[0-9]*-debug.tar.gz | nolt01-[0-9]*-linux-*.tar.gz | \
+      nolt01-[0-9]*-windows-*.zip | nolt01-[0-9]*.spdx.json) return 0 ;;
+  esac
+  return 1
+}
+if [ -e "$dist" ] && [ ! -d "$dist" ]; then
+  echo "$dist is not a folder; name a new or empty folder for the release" >&2
+  exit 1
+fi
+if [ -d "$dist" ]; then
+  foreign=()
+  for entry in "$dist"/* "$dist"/.[!.]* "$dist"/..?*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    name=$(basename "$entry")
+    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_release_file "$name"; then foreign+=("$name"); fi
+  done
+  if [ ${#foreign[@]} -gt 0 ]; then
+    echo "$dist holds files that are not an earlier release's: ${foreign[*]}" >&2
+    echo "nothing was deleted; name a new or empty folder: bash tools/release.sh DIST" >&2
+    exit 1
+  fi
+fi
+
+source tools/lib/packages.sh
+# musl's C libraries are for the check that each Linux library loads under musl.
 need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
+  musl-tools musl-dev:arm64 musl-dev:armhf
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
   exit 1
 fi
 
-dist=${1:-dist}
-platforms=(linux-x86_64 linux-aarch64 windows-x86 windows-x64)
+platforms=(linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64)
 
 umask 022
-export LC_ALL=C TZ=UTC
 if ! commit=$(git rev-parse HEAD 2>/dev/null); then
   echo "a release is made from a git checkout: its commit names and dates it" >&2
   exit 1
@@ -35,20 +82,29 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   commit="$commit (with uncommitted changes)"
   echo "note: the work tree has uncommitted changes; the release is not of a commit alone" >&2
 fi
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 commit_date=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')
 
+# Each build from scratch; then the checks on the built file (exports,
+# imports, platform floor, stripping), the same ones the tests run.
 for platform in "${platforms[@]}"; do
   echo "=== $platform"
-  rm -rf "build-release-$platform"
-  cmake --preset "release-$platform" >/dev/null
-  cmake --build --preset "release-$platform" --parallel "$(nproc)" >/dev/null
+  cmake --preset "release-$platform" --fresh -DNOLT_CHECK_MUSL=ON >/dev/null
+  cmake --build --preset "release-$platform" --clean-first --parallel "$(nproc)" >/dev/null
+  if ! ctest --test-dir "build-release-$platform" --label-regex binary --no-tests=error \
+         --output-on-failure >"build-release-$platform/checks.log" 2>&1; then
+    cat "build-release-$platform/checks.log" >&2
+    echo "the $platform library fails its checks: no release" >&2
+    exit 1
+  fi
 done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
 
-rm -rf "$dist"
 mkdir -p "$dist"
-dist=$(cd "$dist" && pwd)
+for entry in "$dist"/*; do
+  if [ -f "$entry" ] && is_release_file "$(basename "$entry")"; then rm -f -- "$entry"; fi
+done
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 debug="$stage/nolt01-$version-debug"
@@ -57,10 +113,14 @@ debug="$stage/nolt01-$version-debug"
 readme() {
   local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@ eol=""
   case $platform in
-    linux-x86_64 | linux-aarch64)
+    linux-*)
       name="Linux ${platform#linux-}"
-      jvm="64-bit JVM on Linux ${platform#linux-}"
-      floor="Linux ${platform#linux-} with glibc 2.17 or later."
+      if [ "$platform" = linux-armhf ]; then
+        jvm="32-bit ARM JVM on Linux (armhf: ARMv7, hard float)"
+      else
+        jvm="64-bit JVM on Linux ${platform#linux-}"
+      fi
+      floor="Linux ${platform#linux-} with glibc 2.17 or later, or with musl (Alpine Linux)."
       runtime="the C library (libc.so.6)"
       path=/opt/myapp/lib
       note="  or set LD_LIBRARY_PATH to that folder."
@@ -83,6 +143,7 @@ readme() {
       ;;
   esac
   sed -e "s|@VERSION@|$version|g" -e "s|@PLATFORM@|$platform|g" -e "s|@PLATFORM_NAME@|$name|g" \
+      -e "s|@LIBRARY_COLUMN@|$(printf '%-15s' "$library")|g" \
       -e "s|@LIBRARY@|$library|g" -e "s|@JVM@|$jvm|g" -e "s|@FLOOR@|$floor|g" \
       -e "s|@RUNTIME@|$runtime|g" -e "s|@PATH_EXAMPLE@|${path//\\/\\\\}|g" \
       -e "s|@PATH_NOTE@|$note|g" -e "s|@BUILD_ID_NOTE@|$build_id|g" -e '/^@NONE@$/d' \

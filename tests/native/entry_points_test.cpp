@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,24 @@ TEST_F(EntryPoints, AnswerEverySpotCase) {
   EXPECT_GT(seen[0], 0);
   EXPECT_GT(seen[1], 0);
   EXPECT_GT(seen[2], 0);
+}
+
+// Every class's label against the file written by hand from the class table.
+TEST_F(EntryPoints, EveryLabelIsTheOneWrittenDownForItsClass) {
+  std::ifstream in(NOLT_LABELS_FILE);
+  std::string line;
+  std::vector<bool> seen(nolt::kClassCount);
+  while (std::getline(in, line)) {
+    const std::vector<std::string> tokens = spotCaseTokens(line);
+    if (tokens.empty()) continue;
+    ASSERT_EQ(tokens.size(), 2u) << line;
+    const int cid = std::stoi(tokens[0]);
+    ASSERT_TRUE(cid >= 0 && cid < nolt::kClassCount) << line;
+    seen[static_cast<std::size_t>(cid)] = true;
+    EXPECT_EQ(phonic(cid), tokens[1]) << "class " << cid;
+  }
+  for (int cid = 0; cid < nolt::kClassCount; ++cid)
+    EXPECT_TRUE(seen[static_cast<std::size_t>(cid)]) << "no label line for class " << cid;
 }
 
 TEST_F(EntryPoints, NullStringGoesBackAsItIs) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release twice, in two copies of the project at different paths,
-# with different umasks and time zones, and requires identical dist/
-# folders; then checks what the archives hold: one top folder each with the
+# with different umasks and time zones, the second on a filesystem that lists
+# folders in reverse order (disorderfs, else tmpfs) and with harmful compiler
+# variables in its environment, and requires identical dist/ folders; then
+# checks what the archives hold: one top folder each with the
 # library, README.txt and the chart, the library stripped and linked to its
 # debug file, and each library the very file that its platform's tests ran.
 #
@@ -12,7 +14,14 @@ version=$2
 shift 2
 tested=("$@")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+mounted=
+shm=
+cleanup() {
+  if [ -n "$mounted" ]; then fusermount -u "$mounted" 2>/dev/null || { sleep 1; fusermount -u "$mounted"; }; fi
+  rm -rf "$work"
+  if [ -n "$shm" ]; then rm -rf "$shm"; fi
+}
+trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # The project as it stands (tracked and untracked files, and its history),
@@ -23,17 +32,42 @@ copy() {
     tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$1"
 }
 copy "$work/a/nolt01"
-copy "$work/second/copy/at/another/path"
+# The second copy where readdir lists entries in reverse order: anything
+# that packs files in the order the filesystem gives them shows up.
+second=$work/second/copy/at/another/path
+mkdir -p "$second" "$work/second-backing"
+copy "$work/second-backing"
+if command -v disorderfs >/dev/null &&
+   disorderfs --reverse-dirents=yes --multi-user=no "$work/second-backing" "$second" >/dev/null 2>&1; then
+  mounted=$second
+  echo "second copy on disorderfs (directory entries reversed)"
+else
+  shm=$(mktemp -d -p /dev/shm)
+  rmdir "$second"
+  mv "$work/second-backing" "$shm/path"
+  ln -s "$shm/path" "$second"
+  echo "second copy on tmpfs ($shm): disorderfs could not mount"
+fi
+
+# An earlier release in the first copy's dist/ is replaced, not kept.
+mkdir -p "$work/a/nolt01/dist"
+echo old >"$work/a/nolt01/dist/nolt01-0.9.0-debug.tar.gz"
 
 (cd "$work/a/nolt01" && umask 022 && TZ=UTC bash tools/release.sh >"$work/a.log" 2>&1) ||
   { cat "$work/a.log"; fail "the first release"; }
 sleep 2  # a later second for anything that stamps the time
-(cd "$work/second/copy/at/another/path" && umask 077 && TZ=Asia/Kolkata \
+# Compiler and build variables that would change the bytes if they reached
+# the build, and a clock that is not the commit's.
+(cd "$second" && umask 077 && TZ=Asia/Kolkata LC_ALL=C.UTF-8 CC=clang CXX=clang++ \
+  CFLAGS=-O0 CXXFLAGS="-O0 -fno-omit-frame-pointer" CPPFLAGS=-DNOLT_HARMFUL=1 \
+  LDFLAGS=-Wl,-O1 CPLUS_INCLUDE_PATH=/nonexistent CMAKE_BUILD_TYPE=Debug \
+  CMAKE_TOOLCHAIN_FILE=/nonexistent.cmake CMAKE_GENERATOR=Ninja SOURCE_DATE_EPOCH=1 \
   bash tools/release.sh >"$work/b.log" 2>&1) || { cat "$work/b.log"; fail "the second release"; }
 cat "$work/a.log"
 
 a=$work/a/nolt01/dist
-b=$work/second/copy/at/another/path/dist
+b=$second/dist
+[ ! -e "$a/nolt01-0.9.0-debug.tar.gz" ] || fail "the earlier release's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
 for f in "$a"/*; do
   cmp "$f" "$b/$(basename "$f")" || fail "$(basename "$f") differs between the two releases"
@@ -43,7 +77,7 @@ cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
 
 expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.tar.gz
-nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
+nolt01-$version-linux-armhf.tar.gz nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
 [ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
 
 # Where gdb places a function of the library: its last line of output.
@@ -52,7 +86,7 @@ where() { gdb -nx -batch -ex 'info line nolt::initKChars' "$1" 2>&1 | tail -1; }
 x=$work/x
 mkdir "$x"
 tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
-for platform in linux-x86_64 linux-aarch64 windows-x86 windows-x64; do
+for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; do
   top=nolt01-$version-$platform
   case $platform in
     linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;

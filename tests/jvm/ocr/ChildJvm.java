@@ -11,8 +11,12 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Set;
 import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.ExecutionException;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
+import java.util.stream.Collectors;
 
 /** Runs a main class in a fresh JVM like this one, with -Xcheck:jni, and captures its output whole. */
 final class ChildJvm {
@@ -37,7 +41,7 @@ final class ChildJvm {
                 "-Djava.library.path=" + System.getProperty("java.library.path"),
                 "-cp", System.getProperty("nolt.classpath"), mainClass));
         command.addAll(List.of(args));
-        Process p = new ProcessBuilder(command).start();
+        Process p = launcher.isEmpty() ? new ProcessBuilder(command).start() : startEmulated(command);
         CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> drain(p.getInputStream()));
         CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> drain(p.getErrorStream()));
         try (OutputStream in = p.getOutputStream()) {
@@ -48,6 +52,46 @@ final class ChildJvm {
             throw new AssertionError("child JVM did not finish: " + command);
         }
         return new Run(p.exitValue(), out.get(), err.get());
+    }
+
+    /**
+     * Starts a child of an emulated JVM. qemu-user's fork now and then leaves the forked child
+     * blocked on a lock that another thread held at the fork, before it can exec; the parent then
+     * waits in start() for ever. A start that has not returned within a while is such a child:
+     * kill it, which lets start() return the dead process, and start again.
+     */
+    private static Process startEmulated(List<String> command) throws Exception {
+        final int attempts = 3;
+        for (int attempt = 1; ; attempt++) {
+            Set<Long> before = childPids();
+            CompletableFuture<Process> started = CompletableFuture.supplyAsync(() -> {
+                try {
+                    return new ProcessBuilder(command).start();
+                } catch (IOException e) {
+                    throw new UncheckedIOException(e);
+                }
+            });
+            try {
+                return started.get(START_SECONDS, TimeUnit.SECONDS);
+            } catch (TimeoutException stuck) {
+                ProcessHandle.current().children().filter(h -> !before.contains(h.pid()))
+                        .forEach(ProcessHandle::destroyForcibly);
+                try {
+                    started.get(START_SECONDS, TimeUnit.SECONDS).waitFor();
+                } catch (ExecutionException | TimeoutException ignored) {
+                    // the killed child failed one way or the other: start again
+                }
+                System.err.println("note: a forked child hung before exec under emulation; starting it again");
+                if (attempt == attempts) throw new AssertionError("could not start " + command, stuck);
+            }
+        }
+    }
+
+    /** How long a start may take before its child counts as hung: exec of a host binary is quick. */
+    private static final int START_SECONDS = 20;
+
+    private static Set<Long> childPids() {
+        return ProcessHandle.current().children().map(ProcessHandle::pid).collect(Collectors.toSet());
     }
 
     private static String drain(InputStream in) {

@@ -11,7 +11,6 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
-import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
@@ -69,14 +68,22 @@ class ExampleTest {
         assertEquals("", run.out(), "nothing converted");
     }
 
+    /**
+     * A temporary file rather than JUnit's temporary folder: a 32-bit JVM under qemu-user cannot
+     * list a folder whose entries carry 64-bit offsets, so it could not clean the folder up.
+     */
     @Test
-    void theCommittedChartIsWhatTheLibraryAnswers(@TempDir Path dir) throws Exception {
-        Path chart = dir.resolve("classes.md");
-        ChildJvm.Run run = ChildJvm.run("", "KannadaText", "--chart", chart.toString());
-        assertEquals("", run.err());
-        assertEquals(0, run.exit());
-        String committed = Files.readString(Path.of(System.getProperty("nolt.chart")), StandardCharsets.UTF_8);
-        assertEquals(committed, Files.readString(chart, StandardCharsets.UTF_8),
-                "docs/classes.md differs from the library's answers: rebuild it with the example_chart target");
+    void theCommittedChartIsWhatTheLibraryAnswers() throws Exception {
+        Path chart = Files.createTempFile("classes", ".md");
+        try {
+            ChildJvm.Run run = ChildJvm.run("", "KannadaText", "--chart", chart.toString());
+            assertEquals("", run.err());
+            assertEquals(0, run.exit());
+            String committed = Files.readString(Path.of(System.getProperty("nolt.chart")), StandardCharsets.UTF_8);
+            assertEquals(committed, Files.readString(chart, StandardCharsets.UTF_8),
+                    "docs/classes.md differs from the library's answers: rebuild it with the example_chart target");
+        } finally {
+            Files.delete(chart);
+        }
     }
 }

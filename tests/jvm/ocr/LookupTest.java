@@ -130,6 +130,12 @@ class LookupTest {
     }
 
     @Test
+    void everyLabelIsTheOneWrittenDownForItsClass() {
+        String[] labels = TestData.labels(CLASSES);
+        for (int cid = 0; cid < CLASSES; cid++) assertEquals(labels[cid], server.GetPhonic(cid), "class " + cid);
+    }
+
+    @Test
     void labelsFollowTheirClasses() {
         int labelled = 0;
         Map<String, Integer> uses = new HashMap<>();

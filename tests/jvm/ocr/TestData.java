@@ -49,6 +49,20 @@ final class TestData {
         return names;
     }
 
+    /** Class id to the label GetPhonic answers, from the label file; every class has a line. */
+    static String[] labels(int classCount) {
+        String[] labels = new String[classCount];
+        for (String line : lines(System.getProperty("nolt.labels"))) {
+            List<String> tokens = tokens(line);
+            if (tokens.isEmpty()) continue;
+            labels[Integer.parseInt(tokens.get(0))] = tokens.get(1);
+        }
+        for (int cid = 0; cid < classCount; cid++) {
+            if (labels[cid] == null) throw new IllegalStateException("no label line for class " + cid);
+        }
+        return labels;
+    }
+
     private static List<String> lines(String file) {
         if (file == null) throw new IllegalStateException("test data path not set");
         try {

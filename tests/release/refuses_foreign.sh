@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# tools/release.sh must never delete what it did not write: pointed at a
+# folder with a file of someone else's, or at a folder of the checkout
+# (docs/), it stops with a message and leaves the folder as it was.
+#
+#   refuses_foreign.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# A scratch copy of the project, made a git checkout of its own, so that the
+# script would go on to build and pack if it did not stop, and a faulty one
+# harms only the copy.
+mkdir "$work/project"
+tar -C "$source_dir" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . |
+  tar -xf - -C "$work/project"
+git -C "$work/project" init -q
+git -C "$work/project" add -A
+git -C "$work/project" -c user.name=test -c user.email=test@invalid commit -q -m copy
+
+# Runs the release from FOLDER with the argument DIST; it must fail, say what
+# to do, and leave DIST's listing and contents unchanged.
+refuses() {
+  local folder=$1 dist=$2 before after rc=0
+  before=$(cd "$folder" && find "$dist" -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && sha256sum <"$1" || echo' _ {} \; | sort)
+  (cd "$folder" && bash "$work/project/tools/release.sh" "$dist") >"$work/log" 2>&1 || rc=$?
+  cat "$work/log"
+  after=$(cd "$folder" && find "$dist" -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && sha256sum <"$1" || echo' _ {} \; | sort)
+  [ "$rc" -ne 0 ] || fail "release.sh $dist from $folder did not stop"
+  grep -q "nothing was deleted" "$work/log" || fail "release.sh $dist: no message that nothing was deleted"
+  grep -q "new or empty folder" "$work/log" || fail "release.sh $dist: no advice to name an empty folder"
+  [ "$before" = "$after" ] || fail "release.sh $dist changed the folder"
+  echo "refused $dist, read from $folder, and left it as it was"
+}
+
+# A folder of someone else's, named relative to the caller's directory: an
+# older release of ours beside a file that is not ours.
+mkdir -p "$work/caller/downloads"
+echo "not ours" >"$work/caller/downloads/notes.txt"
+echo "old" >"$work/caller/downloads/nolt01-1.0.0-linux-x86_64.tar.gz"
+refuses "$work/caller" downloads
+# A folder inside the checkout, named from the checkout's root.
+refuses "$work/project" docs
+[ -s "$work/project/docs/classes.md" ] || fail "docs/classes.md is gone"
