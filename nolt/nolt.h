@@ -1,6 +1,8 @@
-// The Kannada class model of nolt01 without JNI types: what the three native
-// methods of ocr.OCRServer answer, for code that links the module's source
-// directly (its tests). Every lookup fills the class tables on first use.
+// The Kannada class model of nolt01 without JNI types, between its three
+// sources: the class table (class_table.cpp), the tables with their one-time
+// fill and the lookups (lookups.cpp), and the JNI layer (nolt.cpp). The
+// native tests call the lookups directly. Every lookup fills the class
+// tables on first use.
 #ifndef NOLT_NOLT_H
 #define NOLT_NOLT_H
 
@@ -13,6 +15,38 @@ constexpr int kClassCount = 170;
 
 /// Length of every letter-modifier code sequence.
 constexpr int kCodeArrayLength = 10;
+
+/// Bytes of a label slot, the terminating NUL included.
+constexpr int kLabelSlot = 10;
+
+/// The class of the virama, which a subscript's sequence starts with.
+constexpr int kVirama = 75;
+
+/// The value that ends the codes of a modifier's sequence.
+constexpr std::int32_t kSeparator = 9;
+
+/// The classes whose sequence is the virama and their consonant.
+inline constexpr int kSubscriptClasses[] = {114, 124, 126, 128, 129, 131, 133, 134,
+                                            136, 138, 139, 140, 141, 142, 147};
+
+/// Vowel-sign type -> the class whose code is that sign; types 0 and 1 (and
+/// any other outside 2..13) select none. The vocalic R signs have no type.
+inline constexpr int kVowelSignClass[] = {0,  0,  62, 63, 64, 65, 66,
+                                          69, 70, 71, 72, 73, 74, kVirama};
+constexpr int kVowelSignTypes = sizeof kVowelSignClass / sizeof *kVowelSignClass;
+
+/// A class with content: its id, its label ("" for none), its code (0 for none).
+struct ClassRow {
+  int cid;
+  const char* label;
+  std::int32_t code;
+};
+
+/// Number of classes with a label or a code.
+constexpr int kClassRowCount = 110;
+
+/// Those classes in ascending id order (class_table.cpp).
+extern const ClassRow kClassRows[kClassRowCount];
 
 /// Writes every label and code of the class tables. Writing them again
 /// changes nothing. Lookups call it themselves, once, through their guard.
@@ -28,8 +62,10 @@ std::int32_t ucode(std::int32_t cid);
 
 /// Writes the code sequence of modifier class `lmod` with vowel-sign type
 /// `tm` (2..13, else none) into `out`: the codes, the separator 9, the vowel
-/// sign (0 when none) and zeros up to kCodeArrayLength entries.
-void letModifierCodes(std::int32_t lmod, std::int32_t tm, std::int32_t (&out)[kCodeArrayLength]);
+/// sign (0 when none) and zeros up to kCodeArrayLength entries. `Int` is int
+/// or long, so that it fills a jint array directly on every platform.
+template <typename Int>
+void letModifierCodes(std::int32_t lmod, std::int32_t tm, Int (&out)[kCodeArrayLength]);
 
 }  // namespace nolt
 

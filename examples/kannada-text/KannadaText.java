@@ -61,7 +61,9 @@ public final class KannadaText {
         try {
             return Integer.parseInt(text);
         } catch (NumberFormatException e) {
-            throw new InputError("token \"" + token + "\": " + what + " \"" + text + "\" is not a whole number");
+            String why = text.matches("[+-]?[0-9]+") ? "is outside the range of int (" + Integer.MIN_VALUE + " to "
+                    + Integer.MAX_VALUE + ")" : "is not a whole number";
+            throw new InputError("token \"" + token + "\": " + what + " \"" + text + "\" " + why);
         }
     }
 

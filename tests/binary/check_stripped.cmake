@@ -1,5 +1,5 @@
 # Checks that a module is stripped and linked to its debug file: no debug
-# sections of its own, a .gnu_debuglink that names <module>.debug, and that
+# sections of its own (on Windows no COFF symbols either), a .gnu_debuglink that names <module>.debug, and that
 # file beside it, holding the debug information.
 #   cmake -DMODULE=<file> -DOBJDUMP=<objdump> -P check_stripped.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,6 +9,13 @@ if(NOT rc EQUAL 0)
 endif()
 if(sections MATCHES "\\.debug_")
   message(SEND_ERROR "${MODULE} is not stripped: it has debug sections")
+endif()
+# A PE file's COFF symbol table must be gone too (objdump -f: HAS_SYMS).
+if(sections MATCHES "file format pei-")
+  execute_process(COMMAND "${OBJDUMP}" -f "${MODULE}" OUTPUT_VARIABLE header)
+  if(header MATCHES "HAS_SYMS")
+    message(SEND_ERROR "${MODULE} still has a COFF symbol table")
+  endif()
 endif()
 if(NOT sections MATCHES "\\.gnu_debuglink")
   message(FATAL_ERROR "${MODULE} has no .gnu_debuglink")

@@ -19,22 +19,61 @@
 typedef jstring(JNICALL *PhonicFn)(JNIEnv *, jobject, jint);
 typedef jint(JNICALL *UCodeFn)(JNIEnv *, jobject, jint);
 typedef jintArray(JNICALL *ModifierFn)(JNIEnv *, jobject, jint, jint);
+typedef void(JNICALL *UnloadFn)(JavaVM *, void *);
 
-/* What the module handed to the fake VM. */
+/* What the module handed to the fake VM. A String is a slot of `texts`; a
+ * reference to it is a pointer to its slot's entry in `locals` or
+ * `globals`. */
+#define MAX_STRINGS 256
 static struct {
-  char string[64];
-  int strings, arrays, regions, forbidden;
+  char texts[MAX_STRINGS][16];
+  char locals[MAX_STRINGS], globals[MAX_STRINGS]; /* 1 while the reference lives */
+  int count, arrays, regions, forbidden;
   jint region[ARRAY_LENGTH + 2]; /* canary, the array, canary */
 } vm;
 
 static void JNICALL trap(void) { vm.forbidden = 1; }
 
+/* The text of a live reference, or NULL. */
+static const char *text(jstring s) {
+  char *p = (char *)s;
+  if (p >= vm.locals && p < vm.locals + MAX_STRINGS && *p) return vm.texts[p - vm.locals];
+  if (p >= vm.globals && p < vm.globals + MAX_STRINGS && *p) return vm.texts[p - vm.globals];
+  return NULL;
+}
+
 static jstring JNICALL newStringUTF(JNIEnv *env, const char *utf) {
   (void)env;
-  ++vm.strings;
-  snprintf(vm.string, sizeof vm.string, "%s", utf);
-  return (jstring)vm.string;
+  if (vm.count == MAX_STRINGS) return NULL;
+  snprintf(vm.texts[vm.count], sizeof vm.texts[0], "%s", utf);
+  vm.locals[vm.count] = 1;
+  return (jstring)&vm.locals[vm.count++];
 }
+
+static jobject JNICALL newGlobalRef(JNIEnv *env, jobject obj) {
+  (void)env;
+  char *p = (char *)obj;
+  if (p < vm.locals || p >= vm.locals + MAX_STRINGS || !*p) {
+    vm.forbidden = 1;
+    return NULL;
+  }
+  vm.globals[p - vm.locals] = 1;
+  return (jobject)&vm.globals[p - vm.locals];
+}
+
+static void JNICALL deleteRef(JNIEnv *env, jobject obj) {
+  (void)env;
+  char *p = (char *)obj;
+  int known = (p >= vm.locals && p < vm.locals + MAX_STRINGS) ||
+              (p >= vm.globals && p < vm.globals + MAX_STRINGS);
+  if (!known || !*p) {
+    vm.forbidden = 1; /* a reference deleted twice, or not one of ours */
+    return;
+  }
+  *p = 0;
+}
+
+static jint JNICALL getEnv(JavaVM *javaVm, void **penv, jint version);
 
 static jintArray JNICALL newIntArray(JNIEnv *env, jsize length) {
   (void)env;
@@ -55,9 +94,19 @@ static void JNICALL setIntArrayRegion(JNIEnv *env, jintArray array, jsize start,
 
 static struct JNINativeInterface_ functions;
 static JNIEnv env = &functions;
+static struct JNIInvokeInterface_ invoke;
+static JavaVM javaVm = &invoke;
 
-static void resetVm(void) {
-  memset(&vm, 0, sizeof vm);
+static jint JNICALL getEnv(JavaVM *javaVm, void **penv, jint version) {
+  (void)javaVm;
+  (void)version;
+  *penv = &env;
+  return JNI_OK;
+}
+
+/* Clears the calls' record; the Strings and their references stay. */
+static void resetCalls(void) {
+  vm.arrays = vm.regions = vm.forbidden = 0;
   for (int i = 0; i < ARRAY_LENGTH + 2; ++i) vm.region[i] = CANARY;
 }
 
@@ -102,6 +151,9 @@ int main(int argc, char **argv) {
   void **slots = (void **)&functions;
   for (size_t i = 0; i < sizeof functions / sizeof(void *); ++i) slots[i] = (void *)&trap;
   functions.NewStringUTF = &newStringUTF;
+  functions.NewGlobalRef = &newGlobalRef;
+  functions.DeleteLocalRef = &deleteRef;
+  functions.DeleteGlobalRef = &deleteRef;
   functions.NewIntArray = &newIntArray;
   functions.SetIntArrayRegion = &setIntArrayRegion;
 
@@ -113,6 +165,10 @@ int main(int argc, char **argv) {
   PhonicFn phonic = (PhonicFn)resolve(module, "Java_ocr_OCRServer_GetPhonic");
   UCodeFn ucode = (UCodeFn)resolve(module, "Java_ocr_OCRServer_GetUCode");
   ModifierFn modifier = (ModifierFn)resolve(module, "Java_ocr_OCRServer_GetLetModifierUCodeArray");
+  UnloadFn unload = (UnloadFn)resolve(module, "JNI_OnUnload");
+  void **vmSlots = (void **)&invoke;
+  for (size_t i = 0; i < sizeof invoke / sizeof(void *); ++i) vmSlots[i] = (void *)&trap;
+  invoke.GetEnv = &getEnv;
 
   FILE *in = fopen(argv[2], "r");
   if (in == NULL) {
@@ -126,13 +182,14 @@ int main(int argc, char **argv) {
     char *w[16];
     int n = tokens(line, w, 16);
     if (n == 0) continue;
-    resetVm();
+    resetCalls();
     int ok;
     if (strcmp(w[0], "phonic") == 0 && n == 3) {
       ++seen[0];
-      jstring s = phonic(&env, NULL, atoi(w[1]));
-      ok = s != NULL && vm.strings == 1 && strcmp(vm.string, w[2]) == 0;
-      if (!ok) fprintf(stderr, "line %d: GetPhonic(%s) gave \"%s\"\n", number, w[1], vm.string);
+      const char *got = text(phonic(&env, NULL, atoi(w[1])));
+      ok = got != NULL && strcmp(got, w[2]) == 0;
+      if (!ok)
+        fprintf(stderr, "line %d: GetPhonic(%s) gave \"%s\"\n", number, w[1], got ? got : "(null)");
     } else if (strcmp(w[0], "ucode") == 0 && n == 3) {
       ++seen[1];
       jint code = ucode(&env, NULL, atoi(w[1]));
@@ -160,6 +217,20 @@ int main(int argc, char **argv) {
     failures += !ok;
   }
   fclose(in);
+  /* The unload deletes every global reference and leaves no local one. */
+  resetCalls();
+  unload(&javaVm, NULL);
+  for (int i = 0; i < vm.count; ++i) {
+    if (vm.globals[i] || vm.locals[i]) {
+      fprintf(stderr, "FAILED: after the unload, the String \"%s\" is still referenced\n",
+              vm.texts[i]);
+      ++failures;
+    }
+  }
+  if (vm.forbidden) {
+    fprintf(stderr, "FAILED: the unload called a function it must not use\n");
+    ++failures;
+  }
   if (seen[0] == 0 || seen[1] == 0 || seen[2] == 0) {
     fprintf(stderr, "FAILED: %s lacks cases of some lookup\n", argv[2]);
     return 1;

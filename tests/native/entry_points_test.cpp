@@ -1,6 +1,7 @@
 // The entry points called directly, through a fake JNIEnv: the spot cases,
-// the failure paths a JVM won't produce, and a sweep of ids and types far
-// outside the tables for the sanitizer builds to watch.
+// the String slots of GetPhonic and their unloading, the failure paths a
+// JVM won't produce, and a sweep of ids and types far outside the tables for
+// the sanitizer builds to watch.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,14 +21,22 @@ class EntryPoints : public ::testing::Test {
  protected:
   void TearDown() override {
     EXPECT_EQ(fake.forbiddenSlot, -1) << "the module called a JNI function it must not use";
+    EXPECT_EQ(FakeJniEnv::misuseCount(), 0) << "a reference deleted twice, or used once deleted";
   }
 
   std::string phonic(jint cid, int receiver = 0) {
     fake.reset();
     jstring s = Java_ocr_OCRServer_GetPhonic(fake.env(), FakeJniEnv::receiver(receiver), cid);
     EXPECT_NE(s, nullptr);
-    EXPECT_EQ(fake.newStringCalls, 1);
-    return fake.string;
+    EXPECT_LE(fake.newStringCalls, 1);
+    return FakeJniEnv::text(s);
+  }
+
+  /// Empties every String slot, as the VM's unload does.
+  void unload() {
+    fake.reset();
+    JNI_OnUnload(fake.vm(), nullptr);
+    EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 0) << "the unload left global references";
   }
 
   std::vector<jint> modifier(jint cid, jint type, int receiver = 0) {
@@ -94,13 +103,105 @@ TEST_F(EntryPoints, EveryLabelIsTheOneWrittenDownForItsClass) {
     EXPECT_TRUE(seen[static_cast<std::size_t>(cid)]) << "no label line for class " << cid;
 }
 
-TEST_F(EntryPoints, NullStringGoesBackAsItIs) {
+// One String per class and one for every id outside the tables, made on the
+// first request with one global reference, then handed out again.
+TEST_F(EntryPoints, EachAnswerIsOneStringMadeOnceAndHandedOutAgain) {
+  unload();
+  const jint ids[] = {14, 0, 62, 999, -1, 170, INT_MIN};
+  jstring first[7];
+  for (int i = 0; i < 7; ++i) {
+    fake.reset();
+    first[i] = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, ids[i]);
+    ASSERT_NE(first[i], nullptr);
+    EXPECT_TRUE(FakeJniEnv::isGlobal(first[i])) << ids[i];
+    // 999 and the other ids without a class share one slot: one String.
+    const int made = i > 3 ? 0 : 1;
+    EXPECT_EQ(fake.newStringCalls, made) << ids[i];
+    EXPECT_EQ(fake.newGlobalRefCalls, made) << ids[i];
+    EXPECT_EQ(fake.deleteLocalRefCalls, made) << "the local String is let go at once";
+  }
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 4);
+  for (int i = 4; i < 7; ++i) EXPECT_EQ(first[i], first[3]) << ids[i];
+  for (int i = 0; i < 7; ++i) {
+    fake.reset();
+    EXPECT_EQ(Java_ocr_OCRServer_GetPhonic(fake.env(), FakeJniEnv::receiver(1), ids[i]), first[i]);
+    EXPECT_EQ(fake.newStringCalls + fake.newGlobalRefCalls + fake.deleteLocalRefCalls, 0);
+  }
+  EXPECT_EQ(FakeJniEnv::text(first[0]), "ka");
+  EXPECT_EQ(FakeJniEnv::text(first[1]), "###");
+  EXPECT_EQ(FakeJniEnv::text(first[2]), "");
+  EXPECT_EQ(FakeJniEnv::text(first[3]), "");
+}
+
+// A null String goes back as it is (the VM's OutOfMemoryError pending), and
+// the slot stays empty for a later call to fill.
+TEST_F(EntryPoints, NullStringGoesBackAsItIsAndLeavesTheSlotEmpty) {
+  unload();
   for (jint cid : {0, 1, 999, -1}) {
     fake.reset();
     fake.failNewStringUTF = true;
     EXPECT_EQ(Java_ocr_OCRServer_GetPhonic(fake.env(), FakeJniEnv::receiver(), cid), nullptr);
     EXPECT_EQ(fake.newStringCalls, 1);
+    EXPECT_EQ(fake.newGlobalRefCalls, 0);
   }
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 0);
+  EXPECT_EQ(phonic(1), "ah");
+  EXPECT_EQ(fake.newStringCalls, 1) << "the slot was still empty";
+}
+
+// Without a global reference (out of memory, nothing thrown) the local String
+// goes back uncached, and the next call tries again.
+TEST_F(EntryPoints, WithoutAGlobalReferenceTheStringGoesBackUncached) {
+  unload();
+  fake.reset();
+  fake.failNewGlobalRef = true;
+  jstring s = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 18);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(FakeJniEnv::isGlobal(s));
+  EXPECT_EQ(FakeJniEnv::text(s), "kgnya");
+  EXPECT_EQ(fake.deleteLocalRefCalls, 0) << "the String handed out must stay alive";
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 0);
+
+  fake.reset();
+  jstring again = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 18);
+  EXPECT_EQ(fake.newStringCalls, 1) << "tried again";
+  EXPECT_TRUE(FakeJniEnv::isGlobal(again));
+  EXPECT_EQ(FakeJniEnv::text(again), "kgnya");
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 1);
+}
+
+// The unload deletes every global reference once and empties the slots, so
+// that the next call makes a new String rather than hand out a deleted one.
+TEST_F(EntryPoints, UnloadDeletesEveryStringAndEmptiesTheSlots) {
+  unload();
+  jstring before[nolt::kClassCount + 1];
+  for (jint cid = 0; cid <= nolt::kClassCount; ++cid) {
+    fake.reset();
+    before[cid] = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, cid);
+  }
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), nolt::kClassCount + 1);
+
+  fake.reset();
+  fake.failGetEnv = true;  // no env: the references stay, valid, in their slots
+  JNI_OnUnload(fake.vm(), nullptr);
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), nolt::kClassCount + 1);
+  EXPECT_EQ(fake.deleteGlobalRefCalls, 0);
+
+  fake.reset();
+  JNI_OnUnload(fake.vm(), nullptr);
+  EXPECT_EQ(fake.deleteGlobalRefCalls, nolt::kClassCount + 1);
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 0);
+  fake.reset();
+  JNI_OnUnload(fake.vm(), nullptr);  // a second unload finds nothing to delete
+  EXPECT_EQ(fake.deleteGlobalRefCalls, 0);
+
+  for (jint cid = 0; cid <= nolt::kClassCount; ++cid) {
+    fake.reset();
+    jstring after = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, cid);
+    EXPECT_NE(after, before[cid]) << "class " << cid << ": a deleted reference handed out";
+    EXPECT_EQ(fake.newStringCalls, 1) << "class " << cid;
+  }
+  EXPECT_EQ(FakeJniEnv::text(Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 1)), "ah");
 }
 
 TEST_F(EntryPoints, NullArrayReturnsAtOnceWithoutFillingIt) {

@@ -1,6 +1,7 @@
 // The first calls of a fresh process, from many threads at the same moment:
 // the fill runs once, its line is printed once, and every thread reads the
-// full tables. Runs under ThreadSanitizer too.
+// full tables; every String slot, still empty, is raced for, and each ends
+// up with one String that every thread got. Runs under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +15,9 @@
 namespace {
 
 struct Answers {
-  std::string first;  // the answer of the thread's first call
-  std::string all;    // then every answer for classes 0..169
+  std::string first;     // the answer of the thread's first call
+  std::string all;       // then every answer for classes 0..169
+  jstring strings[171];  // the Strings GetPhonic gave for 0..169 and 999
 };
 
 // Starts with lookup `first` (0 label, 1 code, 2 code array), then reads all.
@@ -23,8 +25,7 @@ Answers answersStartingWith(int first) {
   FakeJniEnv fake;
   JNIEnv* env = fake.env();
   auto label = [&](jint cid) {
-    Java_ocr_OCRServer_GetPhonic(env, nullptr, cid);
-    return std::string(fake.string) + ',';
+    return FakeJniEnv::text(Java_ocr_OCRServer_GetPhonic(env, nullptr, cid)) + ',';
   };
   auto code = [&](jint cid) {
     return std::to_string(Java_ocr_OCRServer_GetUCode(env, nullptr, cid)) + ',';
@@ -39,6 +40,9 @@ Answers answersStartingWith(int first) {
   Answers a;
   a.first = first == 0 ? label(1) : first == 1 ? code(14) : array(140);
   for (jint cid = 0; cid < 170; ++cid) a.all += label(cid) + code(cid) + array(cid);
+  for (jint cid = 0; cid <= 170; ++cid) {
+    a.strings[cid] = Java_ocr_OCRServer_GetPhonic(env, nullptr, cid == 170 ? 999 : cid);
+  }
   if (fake.forbiddenSlot >= 0) a.all = "forbidden JNI call";
   return a;
 }
@@ -66,7 +70,13 @@ TEST(FirstCall, ManyThreadsAtOnceFillOnceAndReadFullTables) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(answers[t].first, expectedFirst[t % 3]) << "thread " << t;
     EXPECT_EQ(answers[t].all, answers[0].all) << "thread " << t;
+    for (int slot = 0; slot <= 170; ++slot) {
+      EXPECT_EQ(answers[t].strings[slot], answers[0].strings[slot]) << "thread " << t;
+    }
   }
+  // One global reference per slot survived the races; the losers deleted theirs.
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 171);
+  EXPECT_EQ(FakeJniEnv::misuseCount(), 0);
 }
 
 }  // namespace

@@ -80,8 +80,12 @@ expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.
 nolt01-$version-linux-armhf.tar.gz nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
 [ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
 
-# Where gdb places a function of the library: its last line of output.
-where() { gdb -nx -batch -ex 'info line nolt::initKChars' "$1" 2>&1 | tail -1; }
+# Where gdb places a function of the library from the debug information:
+# its source file and line, or nothing. (info line does not take the Thumb
+# bit of an armhf function's address.)
+where() {
+  gdb -nx -batch -ex 'info functions ^nolt::initKChars' "$1" 2>&1 | grep -A1 '^File ' | tr '\n' ' '
+}
 
 x=$work/x
 mkdir "$x"
@@ -120,10 +124,10 @@ for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; 
 
   # As a crash report is read: gdb finds the source lines once the debug
   # file is beside the library, and none without it.
-  case $(where "$lib") in *nolt.cpp*) fail "$platform: gdb found source lines without the debug file" ;; esac
+  case $(where "$lib") in *lookups.cpp*) fail "$platform: gdb found source lines without the debug file" ;; esac
   cp "$debug_file" "$x/$top/"
   line=$(where "$lib")
-  case $line in *'"./nolt/nolt.cpp"'*) echo "$platform: gdb: $line" ;;
+  case $line in *'File ./nolt/lookups.cpp:'*[0-9]*initKChars*) echo "$platform: gdb: $line" ;;
     *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
 done
 

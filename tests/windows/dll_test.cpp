@@ -1,7 +1,8 @@
-// Loads nolt01.dll as a Windows JVM would, resolves every entry point under
-// each of its export names, and calls it through a fake JNIEnv: the spot
-// cases, the failure paths and a sweep of odd ids and types. It also reads
-// the DLL's version resource back. On 32-bit
+// Loads nolt01.dll as a Windows JVM would, resolves every entry point and the
+// unload hook under each of its export names, and calls them through a fake
+// JNIEnv and JavaVM: the spot cases, the String slots and their unloading,
+// the failure paths and a sweep of odd ids and types. It also reads the
+// DLL's version resource back. On 32-bit
 // Windows every call goes through a thunk that checks the callee popped
 // exactly its arguments (standard call).
 //
@@ -80,6 +81,7 @@ namespace {
 using PhonicFn = jstring(JNICALL*)(JNIEnv*, jobject, jint);
 using UCodeFn = jint(JNICALL*)(JNIEnv*, jobject, jint);
 using ModifierFn = jintArray(JNICALL*)(JNIEnv*, jobject, jint, jint);
+using UnloadFn = void(JNICALL*)(JavaVM*, void*);
 
 struct EntryPoint {
   std::string name;
@@ -102,6 +104,22 @@ std::uintptr_t call(const EntryPoint& e, JNIEnv* env, Args... args) {
 #else
   return (std::uintptr_t)(reinterpret_cast<Fn>(e.fn)(env, receiver, args...));
 #endif
+}
+
+// Calls JNI_OnUnload(vm, nullptr), checking the stack pointer on 32-bit Windows.
+void callUnload(const EntryPoint& e, JavaVM* vm) {
+#if defined(_WIN32) && !defined(_WIN64)
+  const std::uintptr_t packed[] = {reinterpret_cast<std::uintptr_t>(vm), 0};
+  std::intptr_t moved = 1;
+  nolt_checked_stdcall(e.fn, 2, packed, &moved);
+  if (moved != 0) check(false, e.name + ": the stack pointer moved by " + std::to_string(moved));
+#else
+  reinterpret_cast<UnloadFn>(e.fn)(vm, nullptr);
+#endif
+}
+
+std::string phonicText(const EntryPoint& e, FakeJniEnv& fake, jint cid) {
+  return FakeJniEnv::text(reinterpret_cast<jstring>(call<PhonicFn>(e, fake.env(), cid)));
 }
 
 std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes) {
@@ -192,16 +210,14 @@ DWORD WINAPI firstCallThread(LPVOID arg) {
   FakeJniEnv fake;
   WaitForSingleObject(t.go, INFINITE);
   if (t.kind == 0) {
-    call<PhonicFn>(*t.phonic, fake.env(), 1);
-    t.first = fake.string;
+    t.first = phonicText(*t.phonic, fake, 1);
   } else if (t.kind == 1) {
     t.first = std::to_string(static_cast<jint>(call<UCodeFn>(*t.ucode, fake.env(), 14)));
   } else {
     for (jint v : modifier(fake, *t.modifier, 140, 2)) t.first += std::to_string(v) + ",";
   }
   for (jint cid = 0; cid < 170; ++cid) {
-    call<PhonicFn>(*t.phonic, fake.env(), cid);
-    t.tables += std::string(fake.string) + ",";
+    t.tables += phonicText(*t.phonic, fake, cid) + ",";
     t.tables += std::to_string(static_cast<jint>(call<UCodeFn>(*t.ucode, fake.env(), cid))) + ",";
     for (jint v : modifier(fake, *t.modifier, cid, 2)) t.tables += std::to_string(v) + ",";
   }
@@ -265,8 +281,9 @@ int main(int argc, char** argv) {
   const std::vector<EntryPoint> ucodes = resolve(dll, "Java_ocr_OCRServer_GetUCode", 12);
   const std::vector<EntryPoint> modifiers =
       resolve(dll, "Java_ocr_OCRServer_GetLetModifierUCodeArray", 16);
+  const std::vector<EntryPoint> unloads = resolve(dll, "JNI_OnUnload", 8);
 
-  if (phonics.empty() || ucodes.empty() || modifiers.empty()) return 1;
+  if (phonics.empty() || ucodes.empty() || modifiers.empty() || unloads.empty()) return 1;
   firstCallsFromManyThreads(phonics, ucodes, modifiers);
 
   FakeJniEnv fake;
@@ -278,9 +295,9 @@ int main(int argc, char** argv) {
     if (c.lookup == "phonic") {
       for (const EntryPoint& e : phonics) {
         fake.reset();
-        auto s = call<PhonicFn>(e, fake.env(), cid);
-        check(s != 0 && fake.newStringCalls == 1 && c.args.at(1) == fake.string,
-              e.name + " gave \"" + fake.string + "\"" + where);
+        const std::string text = phonicText(e, fake, cid);
+        check(text == c.args.at(1) && fake.newStringCalls <= 1,
+              e.name + " gave \"" + text + "\"" + where);
       }
     } else if (c.lookup == "ucode") {
       for (const EntryPoint& e : ucodes) {
@@ -297,13 +314,49 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Failure paths: a null string or array goes back as it is, and a null
-  // array is never filled.
+  // One String per answer: the second call hands out the first call's.
+  for (const EntryPoint& e : phonics) {
+    fake.reset();
+    const auto first = call<PhonicFn>(e, fake.env(), 18);
+    const auto second = call<PhonicFn>(e, fake.env(), 18);
+    check(first != 0 && first == second && FakeJniEnv::isGlobal(reinterpret_cast<jstring>(first)),
+          e.name + ": the same String for the same class");
+  }
+
+  // The unload, under each of its names, deletes every global reference and
+  // empties the slots: the next call makes a new String.
+  for (const EntryPoint& e : unloads) {
+    fake.reset();
+    callUnload(e, fake.vm());
+    for (jint cid = 0; cid < 170; ++cid) phonicText(phonics[0], fake, cid);
+    check(FakeJniEnv::liveGlobalRefs() == 170, e.name + ": one String per class before it");
+    fake.reset();
+    callUnload(e, fake.vm());
+    check(FakeJniEnv::liveGlobalRefs() == 0 && fake.deleteGlobalRefCalls == 170 &&
+              fake.forbiddenSlot < 0,
+          e.name + ": deletes every String's reference, and calls nothing else");
+    fake.reset();
+    check(phonicText(phonics[0], fake, 1) == "ah" && fake.newStringCalls == 1,
+          e.name + ": a new String after it");
+  }
+  fake.reset();
+  callUnload(unloads[0], fake.vm());
+  check(FakeJniEnv::misuseCount() == 0, "no reference deleted twice or used once deleted");
+
+  // Failure paths: a null string or array goes back as it is (the slot stays
+  // empty), a string without a global reference goes back uncached, and a
+  // null array is never filled.
   for (const EntryPoint& e : phonics) {
     fake.reset();
     fake.failNewStringUTF = true;
     check(call<PhonicFn>(e, fake.env(), 14) == 0 && fake.newStringCalls == 1,
           e.name + ": a null string goes back");
+    fake.reset();
+    fake.failNewGlobalRef = true;
+    const auto local = reinterpret_cast<jstring>(call<PhonicFn>(e, fake.env(), 14));
+    check(FakeJniEnv::text(local) == "ka" && !FakeJniEnv::isGlobal(local) &&
+              FakeJniEnv::liveGlobalRefs() == 0,
+          e.name + ": without a global reference the string goes back uncached");
   }
   for (const EntryPoint& e : modifiers) {
     fake.reset();

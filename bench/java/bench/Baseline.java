@@ -9,8 +9,11 @@ public class Baseline {
     /** Returns its argument. */
     public native int GetUCode(int cid);
 
-    /** Returns a new string of a fixed 5-character text. */
+    /** Returns one string of a fixed 5-character text, made once and kept in a global reference. */
     public native String GetPhonic(int cid);
+
+    /** Returns a new string of a fixed 5-character text on every call. */
+    public native String NewPhonic(int cid);
 
     /** Returns a new int[10] filled by one SetIntArrayRegion. */
     public native int[] GetLetModifierUCodeArray(int modifierClass, int vowelSignType);

@@ -21,7 +21,9 @@ import ocr.OCRServer;
  * </pre>
  */
 public final class LookupBenchmark {
-    static final String[] METHODS = {"GetUCode", "GetPhonic", "GetLetModifierUCodeArray", "java int[]"};
+    static final String[] METHODS = {"GetUCode", "GetPhonic", "GetLetModifierUCodeArray", "java int[]",
+        "NewStringUTF per call"};
+    static final int MEASURED = 3; // the methods of ocr.OCRServer; the rest are for scale
     static final int IDS = 1 << 12; // a power of two, so that an index wraps with a mask
     static final int MASK = IDS - 1;
 
@@ -75,6 +77,12 @@ public final class LookupBenchmark {
         return sum;
     }
 
+    static long newString(Baseline s, int n) {
+        long sum = 0;
+        for (int i = 0; i < n; i++) sum += s.NewPhonic(ids[i & MASK]).length();
+        return sum;
+    }
+
     static long javaLookup(int n) {
         long sum = 0;
         for (int i = 0; i < n; i++) sum += javaCodes[ids[i & MASK]];
@@ -82,7 +90,7 @@ public final class LookupBenchmark {
     }
 
     /** Calls per timed batch: a few milliseconds each. */
-    static final int[] BATCH = {400_000, 100_000, 100_000, 4_000_000};
+    static final int[] BATCH = {400_000, 400_000, 100_000, 4_000_000, 100_000};
 
     /** Runs one batch of method m on the nolt side (or the baseline) and returns ns per call. */
     static double time(int m, boolean nolt, OCRServer server, Baseline baseline) {
@@ -92,7 +100,8 @@ public final class LookupBenchmark {
             case 0 -> nolt ? ucode(server, n) : ucode(baseline, n);
             case 1 -> nolt ? phonic(server, n) : phonic(baseline, n);
             case 2 -> nolt ? modifier(server, n) : modifier(baseline, n);
-            default -> javaLookup(n);
+            case 3 -> javaLookup(n);
+            default -> newString(baseline, n);
         };
         long elapsed = System.nanoTime() - start;
         sink += sum;
@@ -237,7 +246,7 @@ public final class LookupBenchmark {
             double nolt = median(kept.stream().mapToDouble(r -> r[method].nolt()).toArray());
             double lo = median(kept.stream().mapToDouble(r -> r[method].noltLo()).toArray());
             double hi = median(kept.stream().mapToDouble(r -> r[method].noltHi()).toArray());
-            if (m == 3) {
+            if (m >= MEASURED) {
                 System.out.printf("| %s (reference) | %.2f (%.2f–%.2f) | | |%n", METHODS[m], nolt, lo, hi);
                 continue;
             }

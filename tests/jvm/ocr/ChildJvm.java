@@ -28,6 +28,11 @@ final class ChildJvm {
     record Run(int exit, String out, String err) {}
 
     static Run run(String stdin, String mainClass, String... args) throws Exception {
+        return runWith(List.of(), stdin, mainClass, args);
+    }
+
+    /** The same with more options for the child JVM, such as a heap size. */
+    static Run runWith(List<String> jvmOptions, String stdin, String mainClass, String... args) throws Exception {
         // An emulated JVM (another CPU under qemu-user) starts its children
         // through the emulator too: nolt.launcher names it.
         List<String> command = new ArrayList<>();
@@ -38,8 +43,9 @@ final class ChildJvm {
         command.addAll(List.of(
                 Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED",
-                "-Djava.library.path=" + System.getProperty("java.library.path"),
-                "-cp", System.getProperty("nolt.classpath"), mainClass));
+                "-Djava.library.path=" + System.getProperty("java.library.path")));
+        command.addAll(jvmOptions);
+        command.addAll(List.of("-cp", System.getProperty("nolt.classpath"), mainClass));
         command.addAll(List.of(args));
         Process p = launcher.isEmpty() ? new ProcessBuilder(command).start() : startEmulated(command);
         CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> drain(p.getInputStream()));

@@ -58,7 +58,8 @@ class ExampleTest {
         "14 :2        | token \":2\": the class id is missing",
         "14:          | token \"14:\": the vowel-sign type is missing",
         "140:aa       | token \"140:aa\": the vowel-sign type \"aa\" is not a whole number",
-        "99999999999  | token \"99999999999\": the class id \"99999999999\" is not a whole number",
+        "99999999999  | token \"99999999999\": the class id \"99999999999\" is outside the range of int (-2147483648 to 2147483647)",
+        "14:-99999999999 | token \"14:-99999999999\": the vowel-sign type \"-99999999999\" is outside the range of int",
         "'   '        | the line is empty"})
     void rejectsBadInputWithAMessage(String line, String message) throws Exception {
         ChildJvm.Run run = ChildJvm.run(line + "\n", "KannadaText");
