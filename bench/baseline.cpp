@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The floor for each nolt01 entry point: a native method of the same
 // signature that does only the JNI work the real one cannot avoid. NewPhonic
 // is what every GetPhonic call cost before its Strings were made once: a new

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Defines the interface target jni_headers: the JDK's portable jni.h plus the
 # platform part, the JDK's own on Linux and ours on Windows (a Linux JDK
 # carries no Windows jni_md.h). No JVM library is linked.

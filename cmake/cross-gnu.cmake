@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # What every cross toolchain file shares: Debian's GNU cross compilers for
 # NOLT_TRIPLE, the target's own headers and libraries under /usr/NOLT_TRIPLE,
 # and the program NOLT_EMULATOR, where installed, to run the target's test

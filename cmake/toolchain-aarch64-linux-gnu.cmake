@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Cross build for 64-bit ARM Linux with Debian's aarch64-linux-gnu compilers;
 # qemu-aarch64 (Debian's qemu-user) runs the test programs and the target's
 # JVM, which find the target's libraries in its multiarch folders (libc6 and

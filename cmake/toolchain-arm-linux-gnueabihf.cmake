@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Cross build for 32-bit ARM Linux (ARMv7, hard float) with Debian's
 # arm-linux-gnueabihf compilers; qemu-arm (Debian's qemu-user) runs the test
 # programs and the target's JVM, which find the target's libraries in its

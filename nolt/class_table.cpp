@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The class table of nolt01: every class id that has a label or a code point,
 // with both and the Unicode name of the character, checked by the compiler.
 // initKChars copies it into the tables that the lookups read.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The class tables of nolt01, their one-time fill and the three lookups, in
 // plain C++ without JNI types.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // nolt01: the native methods of ocr.OCRServer, which turn the class ids of
 // the Kannada OCR into labels and code points. Each entry point converts its
 // JNI types and calls a lookup of nolt.h.

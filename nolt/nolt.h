@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The Kannada class model of nolt01 without JNI types, between its three
 // sources: the class table (class_table.cpp), the tables with their one-time
 // fill and the lookups (lookups.cpp), and the JNI layer (nolt.cpp). The

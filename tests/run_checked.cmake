@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Runs a command (a JVM, a Windows test under Wine) and fails on a non-zero
 # exit or on any line with "WARNING": -Xcheck:jni reports its findings as
 # warnings and still exits 0. With STDOUT_MATCHES, the whole standard output

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Makes the release in DIST (default dist/ in the checkout): for each platform
-# an archive with the stripped library, a README.txt and the chart of
-# classes; one archive with the debug information of all five; and
-# SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
+# an archive with the stripped library, a README.txt, the chart of classes,
+# LICENSE and THIRD-PARTY-NOTICES.txt; one archive with the debug information
+# of all five; the bill of materials nolt01-<version>.spdx.json (SPDX 2.3);
+# and SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
 # test script does).
 #
 # The bytes depend only on the commit and the toolchain: the script runs in
@@ -143,7 +147,7 @@ readme() {
       ;;
   esac
   sed -e "s|@VERSION@|$version|g" -e "s|@PLATFORM@|$platform|g" -e "s|@PLATFORM_NAME@|$name|g" \
-      -e "s|@LIBRARY_COLUMN@|$(printf '%-15s' "$library")|g" \
+      -e "s|@LIBRARY_COLUMN@|$(printf '%-25s' "$library")|g" \
       -e "s|@LIBRARY@|$library|g" -e "s|@JVM@|$jvm|g" -e "s|@FLOOR@|$floor|g" \
       -e "s|@RUNTIME@|$runtime|g" -e "s|@PATH_EXAMPLE@|${path//\\/\\\\}|g" \
       -e "s|@PATH_NOTE@|$note|g" -e "s|@BUILD_ID_NOTE@|$build_id|g" -e '/^@NONE@$/d' \
@@ -177,6 +181,7 @@ for platform in "${platforms[@]}"; do
   cp "$built" "$top/$library"
   cp "$built.debug" "$debug/$platform/$library.debug"
   cp docs/classes.md "$top/classes.md"
+  cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$top/"
   readme "$platform" "$library" >"$top/README.txt"
   normalise "$top"
   case $platform in
@@ -185,9 +190,17 @@ for platform in "${platforms[@]}"; do
                  "$SOURCE_DATE_EPOCH" ;;
   esac
 done
+cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$debug/"
 normalise "$debug"
 pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 
-(cd "$dist" && sha256sum -- *.tar.gz *.zip | sort -k2 >SHA256SUMS)
+# The bill of materials: every archive and file, and what each library
+# contains, from its build's linker map.
+builds=()
+for platform in "${platforms[@]}"; do builds+=("$platform=build-release-$platform"); done
+python3 tools/release/sbom.py "$dist/nolt01-$version.spdx.json" "$version" "${commit%% *}" \
+  "$SOURCE_DATE_EPOCH" "$dist" "$stage" "${builds[@]}"
+
+(cd "$dist" && sha256sum -- *.tar.gz *.zip *.spdx.json | sort -k2 >SHA256SUMS)
 echo "release $version of $commit in $dist:"
 (cd "$dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Installs whatever the tests need that is missing (Debian packages), then
 # builds and runs every test: the plain build (JVM and native tests, binary
 # checks, the module under musl's loader), the same with clang, the sanitizer
@@ -14,7 +17,7 @@ cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
 need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-headless \
-  googletest libgtest-dev junit5 disorderfs musl-tools
+  googletest libgtest-dev junit5 disorderfs musl-tools reuse
 need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
 # The target's JDK brings its C and C++ libraries, which the test programs
 # need; musl-dev brings musl's loader and C library for the target.

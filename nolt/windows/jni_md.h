@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
 /*
  * The platform part of jni.h for Windows builds, which a Linux JDK does not
  * carry. JNI fixes these for Windows: entry points are exported from the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Checks that a Linux module loads on an old glibc: no symbol version newer
 # than GLIBC_FLOOR (objdump -T), and no needed library outside
 # ALLOWED_NEEDED (objdump -p), so no libstdc++ or libgcc_s either. An empty

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Checks that a Linux module also loads under musl (Alpine Linux): musl's
 # dynamic linker takes the module's libc.so.6 as itself and binds symbols by
 # name, ignoring glibc's versions, so every symbol the module leaves

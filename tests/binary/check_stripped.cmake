@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Checks that a module is stripped and linked to its debug file: no debug
 # sections of its own (on Windows no COFF symbols either), a .gnu_debuglink that names <module>.debug, and that
 # file beside it, holding the debug information.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Checks what a built module exports, and on Windows what it imports.
 #   cmake -DMODULE=<file> -DEXPORTS=<;-list> [-DOBJDUMP=<objdump> -DALLOWED_IMPORTS=<;-list>]
 #         [-DNM=<nm>] -P check_symbols.cmake

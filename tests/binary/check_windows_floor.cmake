@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Checks that a Windows DLL loads on Windows XP: every imported function is
 # on the list IMPORTS_FILE (lines "DLL function", # comments), and the PE
 # header asks for no newer Windows than OS_MAX (operating system version)

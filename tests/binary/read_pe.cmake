@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Reads a PE file's tables with `objdump -p`, for the checks on the Windows
 # DLLs. read_pe(<file> <objdump>) sets in the caller:
 #   pe_listing    the whole listing (the PE header fields among it)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
 /* Loads the Linux module with musl's dynamic linker, as a JVM on Alpine
  * Linux does, resolves the three entry points and calls each with the spot
  * cases of tests/data/cases.txt through a small fake JNIEnv. Written in C:

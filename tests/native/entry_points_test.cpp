@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The entry points called directly, through a fake JNIEnv: the spot cases,
 // the String slots of GetPhonic and their unloading, the failure paths a
 // JVM won't produce, and a sweep of ids and types far outside the tables for

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // A JNIEnv that serves only what the module may call: NewStringUTF,
 // NewGlobalRef, DeleteLocalRef, DeleteGlobalRef, NewIntArray and
 // SetIntArrayRegion. It records what the module asked of them, can make any

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // The first calls of a fresh process, from many threads at the same moment:
 // the fill runs once, its line is printed once, and every thread reads the
 // full tables; every String slot, still empty, is raced for, and each ends

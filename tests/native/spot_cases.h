@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // Reads the spot-case file (tests/data/cases.txt) that the JVM tests read too.
 #ifndef NOLT_TESTS_SPOT_CASES_H
 #define NOLT_TESTS_SPOT_CASES_H

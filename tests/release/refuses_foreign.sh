@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # tools/release.sh must never delete what it did not write: pointed at a
 # folder with a file of someone else's, or at a folder of the checkout
 # (docs/), it stops with a message and leaves the folder as it was.

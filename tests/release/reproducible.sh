@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Makes the release twice, in two copies of the project at different paths,
 # with different umasks and time zones, the second on a filesystem that lists
 # folders in reverse order (disorderfs, else tmpfs) and with harmful compiler
@@ -77,7 +80,8 @@ cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
 
 expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.tar.gz
-nolt01-$version-linux-armhf.tar.gz nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip nolt01-$version-windows-x86.zip"
+nolt01-$version-linux-armhf.tar.gz nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip
+nolt01-$version-windows-x86.zip nolt01-$version.spdx.json"
 [ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
 
 # Where gdb places a function of the library from the debug information:
@@ -100,12 +104,13 @@ for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; 
   debug_file=$x/nolt01-$version-debug/$platform/$library.debug
 
   [ "$(echo "$listing" | sed 's|/.*||' | sort -u)" = "$top" ] || fail "$top: not one top folder $top/"
-  for f in "$library" README.txt classes.md; do
+  for f in "$library" README.txt classes.md LICENSE THIRD-PARTY-NOTICES.txt; do
     [ -s "$x/$top/$f" ] || fail "$top has no $f"
   done
   grep -q "$version" "$x/$top/README.txt" || fail "$top/README.txt does not name the version"
   grep -q "commit [0-9a-f]\{40\}" "$x/$top/README.txt" || fail "$top/README.txt does not name the commit"
   cmp -s "$x/$top/classes.md" "$source_dir/docs/classes.md" || fail "$top/classes.md is not the chart"
+  cmp -s "$x/$top/LICENSE" "$source_dir/LICENSE" || fail "$top/LICENSE is not the licence"
 
   sections=$(objdump -h "$lib")
   if echo "$sections" | grep -q '\.debug_info'; then fail "$top/$library is not stripped"; fi
@@ -130,6 +135,20 @@ for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; 
   case $line in *'File ./nolt/lookups.cpp:'*[0-9]*initKChars*) echo "$platform: gdb: $line" ;;
     *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
 done
+
+for f in LICENSE THIRD-PARTY-NOTICES.txt; do
+  [ -s "$x/nolt01-$version-debug/$f" ] || fail "the debug archive has no $f"
+done
+
+# The bill of materials, against the archives and every file in them. It was
+# compared byte for byte between the two releases above.
+commit=$(git -C "$source_dir" rev-parse HEAD)
+unpacked=$work/unpacked
+mkdir "$unpacked"
+for archive in "$a"/*.tar.gz; do tar -xzf "$archive" -C "$unpacked"; done
+for archive in "$a"/*.zip; do python3 -m zipfile -e "$archive" "$unpacked"; done
+python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" ||
+  fail "the SBOM does not describe the release"
 
 for pair in "${tested[@]}"; do
   platform=${pair%%=*}

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+//
 // Loads nolt01.dll as a Windows JVM would, resolves every entry point and the
 // unload hook under each of its export names, and calls them through a fake
 // JNIEnv and JavaVM: the spot cases, the String slots and their unloading,

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
 # Installs the Debian packages that a script of ours needs, where missing.
 # Sourced by tools/run-tests.sh and tools/release.sh.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+
 """Writes a zip archive whose bytes depend only on the files' contents.
 
     zip.py ARCHIVE DIR EPOCH

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
 package bench;
 
 /** Native methods with the signatures of ocr.OCRServer that do only the unavoidable JNI work. */

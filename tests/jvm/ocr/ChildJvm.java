@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
 package ocr;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;

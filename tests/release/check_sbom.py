@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""Checks the release's SPDX document against the files it describes.
+
+    check_sbom.py SBOM DIST UNPACKED VERSION COMMIT
+
+UNPACKED holds every archive of DIST unpacked (one top folder each). The
+document must be SPDX 2.3 JSON with its required fields; every archive in
+DIST must be one of its packages, with its SHA-256; every file it names must
+exist with the checksums it states, and every unpacked file must be named;
+every relationship must join elements of the document; each library must be
+generated from the nolt01 package, statically link the toolchain parts and
+have its build tools; every LicenseRef must have its text.
+"""
+import hashlib
+import json
+import os
+import re
+import sys
+
+
+def main():
+    sbom, dist, unpacked, version, commit = sys.argv[1:6]
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    with open(sbom, encoding="utf-8") as f:
+        doc = json.load(f)
+    check(doc.get("spdxVersion") == "SPDX-2.3", "spdxVersion is not SPDX-2.3")
+    check(doc.get("dataLicense") == "CC0-1.0", "dataLicense is not CC0-1.0")
+    check(doc.get("SPDXID") == "SPDXRef-DOCUMENT", "the document's SPDXID")
+    check(version in doc.get("documentNamespace", "") and commit in doc["documentNamespace"],
+          "the namespace does not derive from the version and the commit")
+    created = doc.get("creationInfo", {}).get("created", "")
+    check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", created) is not None, "created " + created)
+    check(bool(doc.get("creationInfo", {}).get("creators")), "no creators")
+
+    elements = {"SPDXRef-DOCUMENT": doc}
+    for e in doc.get("packages", []) + doc.get("files", []):
+        check(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", e["SPDXID"]) is not None, "id " + e["SPDXID"])
+        check(e["SPDXID"] not in elements, "two elements " + e["SPDXID"])
+        elements[e["SPDXID"]] = e
+    for p in doc["packages"]:
+        for field in ("name", "downloadLocation"):
+            check(field in p, f"{p['SPDXID']} has no {field}")
+    related = {}
+    for r in doc.get("relationships", []):
+        for end in ("spdxElementId", "relatedSpdxElement"):
+            check(r[end] in elements, f"a relationship names {r[end]}, which is not in the document")
+        related.setdefault((r["spdxElementId"], r["relationshipType"]), []).append(r["relatedSpdxElement"])
+
+    def sha(path, algorithm):
+        with open(path, "rb") as f:
+            return hashlib.new(algorithm, f.read()).hexdigest()
+
+    nolt = elements.get("SPDXRef-Package-nolt01", {})
+    check(nolt.get("versionInfo") == version, "the nolt01 package's version")
+    check(nolt.get("licenseDeclared") == "Apache-2.0", "the nolt01 package's licence")
+    check(commit in nolt.get("sourceInfo", ""), "the nolt01 package does not name the commit")
+    check(nolt.get("SPDXID") in related.get(("SPDXRef-DOCUMENT", "DESCRIBES"), []),
+          "the document does not describe nolt01")
+
+    archives = {p.get("packageFileName"): p for p in doc["packages"] if "packageFileName" in p}
+    for name in sorted(os.listdir(dist)):
+        if not (name.endswith(".tar.gz") or name.endswith(".zip")):
+            continue
+        p = archives.get(name)
+        check(p is not None, f"the archive {name} is not in the document")
+        if p is None:
+            continue
+        sums = {c["algorithm"]: c["checksumValue"] for c in p.get("checksums", [])}
+        check(sums.get("SHA256") == sha(os.path.join(dist, name), "sha256"), f"{name}: SHA-256")
+        check(bool(related.get((p["SPDXID"], "CONTAINS"))), f"{name} contains nothing")
+
+    named = set()
+    for f in doc.get("files", []):
+        path = os.path.join(unpacked, f["fileName"])
+        named.add(os.path.normpath(path))
+        if not os.path.isfile(path):
+            check(False, f"{f['fileName']} is not in the archives")
+            continue
+        sums = {c["algorithm"]: c["checksumValue"] for c in f["checksums"]}
+        check(sums.get("SHA1") == sha(path, "sha1"), f"{f['fileName']}: SHA-1")
+        check(sums.get("SHA256") == sha(path, "sha256"), f"{f['fileName']}: SHA-256")
+        if os.path.basename(path) in ("libnolt01.so", "nolt01.dll"):
+            i = f["SPDXID"]
+            check(related.get((i, "GENERATED_FROM")) == ["SPDXRef-Package-nolt01"],
+                  f"{f['fileName']} is not generated from nolt01")
+            check(bool(related.get((i, "STATIC_LINK"))), f"{f['fileName']} links in nothing")
+            tools = [r["spdxElementId"] for r in doc["relationships"]
+                     if r["relationshipType"] == "BUILD_TOOL_OF" and r["relatedSpdxElement"] == i]
+            check(len(tools) >= 2, f"{f['fileName']} has no compiler and binutils")
+            for part in related.get((i, "STATIC_LINK"), []):
+                p = elements[part]
+                check(p.get("versionInfo") and p.get("licenseDeclared") not in (None, "NOASSERTION"),
+                      f"{part}: no version or licence")
+    for folder, _, names in os.walk(unpacked):
+        for n in names:
+            check(os.path.normpath(os.path.join(folder, n)) in named,
+                  f"{os.path.relpath(os.path.join(folder, n), unpacked)} is not in the document")
+
+    refs = {x["licenseId"] for x in doc.get("hasExtractedLicensingInfos", []) if x.get("extractedText")}
+    for e in doc["packages"] + doc["files"]:
+        for field in ("licenseDeclared", "licenseConcluded"):
+            for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", e.get(field, "")):
+                check(ref in refs, f"{e['SPDXID']}: {ref} has no text")
+
+    for f in failures:
+        print("FAILED: SBOM: " + f, file=sys.stderr)
+    if not failures:
+        print(f"the SBOM describes {len(archives)} archives, {len(doc['files'])} files and "
+              f"{len(doc['packages']) - len(archives) - 1} Debian packages, and checks")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

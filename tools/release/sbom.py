@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""Writes the release's software bill of materials, an SPDX 2.3 JSON document.
+
+    sbom.py OUT VERSION COMMIT EPOCH DIST STAGE PLATFORM=BUILD_DIR...
+
+It describes the nolt01 package; each archive in DIST and every file in it
+(unpacked in STAGE, one folder per archive), with their checksums; the
+toolchain parts that each library contains, found in its build's linker map
+(BUILD_DIR/nolt/<library>.map) and named by their Debian packages, with
+versions and licences; the compiler and binutils that built it
+(BUILD_DIR/nolt/toolchain.txt); and how
+these relate (DESCRIBES, CONTAINS, GENERATED_FROM, STATIC_LINK,
+BUILD_TOOL_OF). The document depends only on its inputs: its time is EPOCH
+and its namespace comes from the version and the commit.
+"""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # leave nothing behind in the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import linked  # noqa: E402
+
+# Where each contained file comes from, by its name: (project, licence).
+GCC = ("GCC", "GPL-3.0-or-later WITH GCC-exception-3.1")
+GLIBC = ("GNU C Library", "LGPL-2.1-or-later")
+MINGW = ("MinGW-w64", "ZPL-2.1 AND LicenseRef-MinGW-w64-public-domain AND LicenseRef-Lucent"
+         " AND LicenseRef-Keith-Marshall")
+ORIGIN = {
+    "crtbeginS.o": GCC, "crtendS.o": GCC, "crtbegin.o": GCC, "crtend.o": GCC, "libgcc.a": GCC,
+    "crti.o": GLIBC, "crtn.o": GLIBC,
+    "dllcrt2.o": MINGW, "libmingw32.a": MINGW, "libmingwex.a": MINGW, "libmsvcrt.a": MINGW,
+    "libkernel32.a": MINGW,
+}
+# The licences without an SPDX identifier: their paragraph in the MinGW-w64
+# package's Debian copyright file.
+EXTRACTED = {
+    "LicenseRef-MinGW-w64-public-domain": "public-domain",
+    "LicenseRef-Lucent": "Lucent",
+    "LicenseRef-Keith-Marshall": "Keith-Marshall",
+}
+
+
+def digest(path, algorithm):
+    h = hashlib.new(algorithm)
+    with open(path, "rb") as f:
+        h.update(f.read())
+    return h.hexdigest()
+
+
+def checksums(path):
+    return [{"algorithm": "SHA1", "checksumValue": digest(path, "sha1")},
+            {"algorithm": "SHA256", "checksumValue": digest(path, "sha256")}]
+
+
+def spdx_id(*parts):
+    return "SPDXRef-" + "-".join(re.sub(r"[^A-Za-z0-9.]+", "-", p) for p in parts)
+
+
+def dpkg_owner(path):
+    """(package, architecture, version) of the Debian package that installed path."""
+    out = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
+                         check=True).stdout
+    package = out.split(":")[0] if out.count(":") < 2 else ":".join(out.split(":")[:2])
+    name, _, arch = package.partition(":")
+    fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
+                            capture_output=True, text=True, check=True).stdout.split()
+    return name, arch or fields[1], fields[0]
+
+
+def build_tools(build_dir):
+    """The compiler, linker and objcopy of a build, as nolt/toolchain.txt names them."""
+    with open(os.path.join(build_dir, "nolt", "toolchain.txt"), encoding="utf-8") as f:
+        return [line.split(" ", 1) for line in f.read().splitlines() if line]
+
+
+def copyright_paragraph(package, license_name):
+    """The text of a "License: NAME" paragraph in a package's copyright file."""
+    path = f"/usr/share/doc/{package}/copyright"
+    lines = open(path, encoding="utf-8").read().split("\n")
+    start = lines.index("License: " + license_name)
+    text = []
+    for line in lines[start + 1:]:
+        if not line.startswith(" "):
+            break
+        text.append("" if line.strip() == "." else line[1:])
+    return "\n".join(text).strip()
+
+
+def deb_package(name, arch, version, license_declared, comment):
+    return {
+        "SPDXID": spdx_id("Package", "deb", name, arch),
+        "name": name,
+        "versionInfo": version,
+        "supplier": "Organization: Debian",
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": False,
+        "licenseConcluded": "NOASSERTION",
+        "licenseDeclared": license_declared,
+        "copyrightText": "NOASSERTION",
+        "comment": comment,
+        "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
+                          "referenceLocator": f"pkg:deb/debian/{name}@{version}?arch={arch}"}],
+    }
+
+
+def main():
+    out, version, commit, epoch, dist, stage = sys.argv[1:7]
+    builds = dict(a.split("=", 1) for a in sys.argv[7:])
+    created = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(epoch)))
+
+    nolt = {
+        "SPDXID": "SPDXRef-Package-nolt01",
+        "name": "nolt01",
+        "versionInfo": version,
+        "supplier": "Organization: The nolt01 Authors",
+        "originator": "Organization: The nolt01 Authors",
+        "downloadLocation": "NOASSERTION",
+        "sourceInfo": f"built from git commit {commit}",
+        "filesAnalyzed": False,
+        "licenseConcluded": "Apache-2.0",
+        "licenseDeclared": "Apache-2.0",
+        "copyrightText": "Copyright 2026 The nolt01 Authors",
+        "primaryPackagePurpose": "LIBRARY",
+        "summary": "Kannada OCR class ids to labels and code points, over JNI",
+    }
+    packages, files, relationships = [nolt], [], []
+    relationships.append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
+                          "relatedSpdxElement": nolt["SPDXID"]})
+    debs = {}  # SPDXID -> package, each Debian package once
+    mingw_package = None
+
+    for archive in sorted(os.listdir(dist)):
+        if not (archive.endswith(".tar.gz") or archive.endswith(".zip")):
+            continue
+        top = re.sub(r"\.(tar\.gz|zip)$", "", archive)
+        platform = top[len(f"nolt01-{version}-"):]
+        archive_id = spdx_id("Archive", platform)
+        packages.append({
+            "SPDXID": archive_id,
+            "name": top,
+            "packageFileName": archive,
+            "versionInfo": version,
+            "supplier": "Organization: The nolt01 Authors",
+            "downloadLocation": "NOASSERTION",
+            "filesAnalyzed": False,
+            "checksums": checksums(os.path.join(dist, archive))[1:],
+            "licenseConcluded": "NOASSERTION",
+            "licenseDeclared": "NOASSERTION",
+            "copyrightText": "NOASSERTION",
+            "primaryPackagePurpose": "ARCHIVE",
+        })
+        relationships.append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
+                              "relatedSpdxElement": archive_id})
+        for folder, _, names in sorted(os.walk(os.path.join(stage, top))):
+            for name in sorted(names):
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, stage).replace(os.sep, "/")
+                library = name in ("libnolt01.so", "nolt01.dll")
+                file_id = spdx_id("File", rel)
+                files.append({
+                    "SPDXID": file_id,
+                    "fileName": "./" + rel,
+                    "fileTypes": ["BINARY"] if library or name.endswith(".debug") else ["TEXT"],
+                    "checksums": checksums(path),
+                    "licenseConcluded": "NOASSERTION",
+                    "copyrightText": "NOASSERTION",
+                })
+                relationships.append({"spdxElementId": archive_id, "relationshipType": "CONTAINS",
+                                      "relatedSpdxElement": file_id})
+                if not library:
+                    continue
+                relationships.append({"spdxElementId": file_id, "relationshipType": "GENERATED_FROM",
+                                      "relatedSpdxElement": nolt["SPDXID"]})
+                build = builds[platform]
+                # What the library contains, by Debian package.
+                parts = {}
+                for contained in linked.linked(os.path.join(build, "nolt", name + ".map")):
+                    base = os.path.basename(contained)
+                    if base not in ORIGIN:
+                        raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
+                                         "and the third-party notices")
+                    parts.setdefault(dpkg_owner(contained), []).append(base)
+                for (pkg, arch, ver), bases in sorted(parts.items()):
+                    licence = " AND ".join(sorted({ORIGIN[b][1] for b in bases}))
+                    origin = ", ".join(sorted({ORIGIN[b][0] for b in bases}))
+                    deb = deb_package(pkg, arch, ver, licence, f"{origin}: contains {', '.join(bases)}")
+                    debs.setdefault(deb["SPDXID"], deb)
+                    if MINGW[1] == licence:
+                        mingw_package = pkg
+                    relationships.append({"spdxElementId": file_id, "relationshipType": "STATIC_LINK",
+                                          "relatedSpdxElement": deb["SPDXID"]})
+                # The compiler and the binutils that built and linked it.
+                for tool, path in build_tools(build):
+                    pkg, arch, ver = dpkg_owner(path)
+                    deb = deb_package(pkg, arch, ver, "NOASSERTION", "build tool: compiler or binutils")
+                    debs.setdefault(deb["SPDXID"], deb)
+                    relationships.append({"spdxElementId": deb["SPDXID"],
+                                          "relationshipType": "BUILD_TOOL_OF",
+                                          "relatedSpdxElement": file_id})
+
+    packages.extend(debs[k] for k in sorted(debs))
+    doc = {
+        "spdxVersion": "SPDX-2.3",
+        "dataLicense": "CC0-1.0",
+        "SPDXID": "SPDXRef-DOCUMENT",
+        "name": f"nolt01-{version}",
+        "documentNamespace": f"https://spdx.org/spdxdocs/nolt01-{version}-{commit}",
+        "creationInfo": {"created": created,
+                         "creators": ["Organization: The nolt01 Authors",
+                                      "Tool: nolt01-tools-release-sbom.py"]},
+        "packages": packages,
+        "files": files,
+        "relationships": relationships,
+    }
+    if mingw_package:
+        doc["hasExtractedLicensingInfos"] = [
+            {"licenseId": ref, "name": name,
+             "extractedText": copyright_paragraph(mingw_package, name) or
+             f"{name}: the parts of MinGW-w64 that its Debian copyright file lists as such",
+             "comment": f"from /usr/share/doc/{mingw_package}/copyright"}
+            for ref, name in sorted(EXTRACTED.items())]
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump(doc, f, indent=2, sort_keys=True, ensure_ascii=True)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
