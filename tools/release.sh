@@ -109,7 +109,9 @@ mkdir -p "$dist"
 for entry in "$dist"/*; do
   if [ -f "$entry" ] && is_release_file "$(basename "$entry")"; then rm -f -- "$entry"; fi
 done
-stage=$(mktemp -d)
+# Staged in the checkout, on its filesystem, so that the order in which that
+# filesystem lists a folder is the order the packing would see.
+stage=$(mktemp -d "$PWD/build-release-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 debug="$stage/nolt01-$version-debug"
 

@@ -72,9 +72,11 @@ a=$work/a/nolt01/dist
 b=$second/dist
 [ ! -e "$a/nolt01-0.9.0-debug.tar.gz" ] || fail "the earlier release's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
+differing=()
 for f in "$a"/*; do
-  cmp "$f" "$b/$(basename "$f")" || fail "$(basename "$f") differs between the two releases"
+  cmp -s "$f" "$b/$(basename "$f")" || differing+=("$(basename "$f")")
 done
+[ ${#differing[@]} -eq 0 ] || fail "these differ between the two releases: ${differing[*]}"
 echo "the two releases are identical:"
 cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
