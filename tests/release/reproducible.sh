@@ -116,6 +116,9 @@ for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; 
 
   sections=$(objdump -h "$lib")
   if echo "$sections" | grep -q '\.debug_info'; then fail "$top/$library is not stripped"; fi
+  if [ "${platform%%-*}" = windows ] && objdump -f "$lib" | grep -q HAS_SYMS; then
+    fail "$top/$library still has COFF symbols"
+  fi
   echo "$sections" | grep -q '\.gnu_debuglink' || fail "$top/$library has no .gnu_debuglink"
   # The debug link's file name, from the hex dump of its section.
   link=$(objdump -s -j .gnu_debuglink "$lib" |

@@ -1,0 +1,18 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
+# musl for the Linux target, where Debian installs it: NOLT_MUSL_TRIPLE
+# (empty for a CPU without musl here), NOLT_MUSL_DIR with its libc.so and
+# musl-gcc.specs, and NOLT_MUSL_PACKAGE, the Debian package that brings it.
+set(NOLT_MUSL_TRIPLE "")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(NOLT_MUSL_TRIPLE x86_64-linux-musl)
+  set(NOLT_MUSL_PACKAGE musl-tools)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(NOLT_MUSL_TRIPLE aarch64-linux-musl)
+  set(NOLT_MUSL_PACKAGE musl-dev:arm64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(NOLT_MUSL_TRIPLE arm-linux-musleabihf)
+  set(NOLT_MUSL_PACKAGE musl-dev:armhf)
+endif()
+set(NOLT_MUSL_DIR "/usr/lib/${NOLT_MUSL_TRIPLE}")
