@@ -24,9 +24,13 @@
 set -euo pipefail
 
 # A clean environment, whatever the caller's: a fixed PATH of system
-# folders, the C locale and UTC.
+# folders, the C locale and UTC. Only the proxy settings pass, for apt-get.
 if [ -z "${NOLT_RELEASE_ENV:-}" ]; then
-  exec env -i NOLT_RELEASE_ENV=1 HOME="${HOME:-/root}" CI="${CI:-}" \
+  proxies=()
+  for v in http_proxy https_proxy no_proxy; do
+    if [ -n "${!v:-}" ]; then proxies+=("$v=${!v}"); fi
+  done
+  exec env -i NOLT_RELEASE_ENV=1 HOME="${HOME:-/root}" CI="${CI:-}" "${proxies[@]}" \
     PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C TZ=UTC bash "$0" "$@"
 fi
 unset NOLT_RELEASE_ENV
