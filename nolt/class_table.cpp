@@ -126,8 +126,6 @@ constexpr ClassRow kClassRows[kClassRowCount] = {
 
 namespace {
 
-constexpr bool inTables(int cid) { return cid >= 0 && cid < kClassCount; }
-
 constexpr int labelLength(const char* s) {
   int n = 0;
   while (s[n] != '\0') ++n;
@@ -138,12 +136,6 @@ constexpr std::int32_t codeOf(int cid) {
   for (const ClassRow& row : kClassRows)
     if (row.cid == cid) return row.code;
   return 0;
-}
-
-constexpr bool isSubscript(int cid) {
-  for (int s : kSubscriptClasses)
-    if (s == cid) return true;
-  return false;
 }
 
 constexpr bool rowsAreSound() {

@@ -20,24 +20,8 @@
 #include <sched.h>
 #endif
 
-#if defined(__GNUC__)
-#define NOLT_COLD __attribute__((noinline, cold))  // the first call's path, kept out of line
-#else
-#define NOLT_COLD
-#endif
-
 namespace nolt {
 namespace {
-
-constexpr bool inTables(std::int32_t cid) {
-  return static_cast<std::uint32_t>(cid) < static_cast<std::uint32_t>(kClassCount);
-}
-
-constexpr bool isListedSubscript(int cid) {
-  for (int s : kSubscriptClasses)
-    if (s == cid) return true;
-  return false;
-}
 
 // The ranges GetUCode answers from the code table; every other class, the
 // subscript range 104..149 among them, answers 0 (class 0 answers 1).
@@ -58,7 +42,7 @@ constexpr ClassFlags makeClassFlags() {
   ClassFlags f{};
   for (int cid = 0; cid < kClassCount; ++cid) {
     f.codeMask[cid] = codeIsLookedUp(cid) ? -1 : 0;
-    f.subscript[cid] = isListedSubscript(cid);
+    f.subscript[cid] = isSubscript(cid);
   }
   return f;
 }

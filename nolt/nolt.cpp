@@ -22,12 +22,6 @@
 #include <windows.h>
 #endif
 
-#if defined(__GNUC__)
-#define NOLT_COLD __attribute__((noinline, cold))  // the first request's path, kept out of line
-#else
-#define NOLT_COLD
-#endif
-
 namespace {
 
 constexpr int kOtherIds = nolt::kClassCount;  // the slot of every id without a class
@@ -38,9 +32,7 @@ constexpr int kOtherIds = nolt::kClassCount;  // the slot of every id without a 
 std::atomic<jstring> stringSlots[nolt::kClassCount + 1];
 
 inline std::atomic<jstring>& slotOf(jint cid) {
-  const bool inTables =
-      static_cast<std::uint32_t>(cid) < static_cast<std::uint32_t>(nolt::kClassCount);
-  return stringSlots[inTables ? cid : kOtherIds];
+  return stringSlots[nolt::inTables(cid) ? cid : kOtherIds];
 }
 
 // The first request of a slot: a new String, made global and published with

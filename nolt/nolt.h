@@ -11,6 +11,12 @@
 
 #include <cstdint>
 
+#if defined(__GNUC__)
+#define NOLT_COLD __attribute__((noinline, cold))  // a first call's path, kept out of line
+#else
+#define NOLT_COLD
+#endif
+
 namespace nolt {
 
 /// Number of class ids the tables cover: 0 to kClassCount - 1.
@@ -31,6 +37,18 @@ constexpr std::int32_t kSeparator = 9;
 /// The classes whose sequence is the virama and their consonant.
 inline constexpr int kSubscriptClasses[] = {114, 124, 126, 128, 129, 131, 133, 134,
                                             136, 138, 139, 140, 141, 142, 147};
+
+/// Whether an id has entries in the tables (0..169), in one unsigned compare.
+constexpr bool inTables(std::int32_t cid) {
+  return static_cast<std::uint32_t>(cid) < static_cast<std::uint32_t>(kClassCount);
+}
+
+/// Whether a class is one of kSubscriptClasses.
+constexpr bool isSubscript(int cid) {
+  for (int s : kSubscriptClasses)
+    if (s == cid) return true;
+  return false;
+}
 
 /// Vowel-sign type -> the class whose code is that sign; types 0 and 1 (and
 /// any other outside 2..13) select none. The vocalic R signs have no type.

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 #
 # Checks that a module is stripped and linked to its debug file: no debug
-# sections of its own (on Windows no COFF symbols either), a .gnu_debuglink that names <module>.debug, and that
-# file beside it, holding the debug information.
+# sections of its own (on Windows no COFF symbols either), a .gnu_debuglink
+# that names <module>.debug, and that file beside it, holding the debug
+# information.
 #   cmake -DMODULE=<file> -DOBJDUMP=<objdump> -P check_stripped.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -h "${MODULE}" OUTPUT_VARIABLE sections RESULT_VARIABLE rc)

@@ -23,14 +23,19 @@ git -C "$work/project" init -q
 git -C "$work/project" add -A
 git -C "$work/project" -c user.name=test -c user.email=test@invalid commit -q -m copy
 
+# Every path under DIST (read from FOLDER), with a file's SHA-256.
+snapshot() {
+  (cd "$1" && find "$2" -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && sha256sum <"$1" || echo' _ {} \; | sort)
+}
+
 # Runs the release from FOLDER with the argument DIST; it must fail, say what
 # to do, and leave DIST's listing and contents unchanged.
 refuses() {
   local folder=$1 dist=$2 before after rc=0
-  before=$(cd "$folder" && find "$dist" -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && sha256sum <"$1" || echo' _ {} \; | sort)
+  before=$(snapshot "$folder" "$dist")
   (cd "$folder" && bash "$work/project/tools/release.sh" "$dist") >"$work/log" 2>&1 || rc=$?
   cat "$work/log"
-  after=$(cd "$folder" && find "$dist" -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && sha256sum <"$1" || echo' _ {} \; | sort)
+  after=$(snapshot "$folder" "$dist")
   [ "$rc" -ne 0 ] || fail "release.sh $dist from $folder did not stop"
   grep -q "nothing was deleted" "$work/log" || fail "release.sh $dist: no message that nothing was deleted"
   grep -q "new or empty folder" "$work/log" || fail "release.sh $dist: no advice to name an empty folder"

@@ -81,10 +81,12 @@ echo "the two releases are identical:"
 cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
 
-expected="SHA256SUMS nolt01-$version-debug.tar.gz nolt01-$version-linux-aarch64.tar.gz
-nolt01-$version-linux-armhf.tar.gz nolt01-$version-linux-x86_64.tar.gz nolt01-$version-windows-x64.zip
-nolt01-$version-windows-x86.zip nolt01-$version.spdx.json"
-[ "$(cd "$a" && ls | tr '\n' ' ')" = "$(echo $expected) " ] || fail "dist/ holds $(ls "$a")"
+# The platforms are those whose tested libraries the caller names.
+platforms=("${tested[@]%%=*}")
+expected=$(for platform in "${platforms[@]}"; do
+  case $platform in linux-*) echo "nolt01-$version-$platform.tar.gz" ;; *) echo "nolt01-$version-$platform.zip" ;; esac
+done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json")
+[ "$(cd "$a" && LC_ALL=C ls)" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
 
 # Where gdb places a function of the library from the debug information:
 # its source file and line, or nothing. (info line does not take the Thumb
@@ -96,7 +98,7 @@ where() {
 x=$work/x
 mkdir "$x"
 tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
-for platform in linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64; do
+for platform in "${platforms[@]}"; do
   top=nolt01-$version-$platform
   case $platform in
     linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;

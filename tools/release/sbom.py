@@ -67,7 +67,7 @@ def dpkg_owner(path):
     """(package, architecture, version) of the Debian package that installed path."""
     out = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
                          check=True).stdout
-    package = out.split(":")[0] if out.count(":") < 2 else ":".join(out.split(":")[:2])
+    package = out.split(": ", 1)[0]  # "name" or "name:arch", then ": path"
     name, _, arch = package.partition(":")
     fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
                             capture_output=True, text=True, check=True).stdout.split()
@@ -150,7 +150,8 @@ def main():
             "supplier": "Organization: The nolt01 Authors",
             "downloadLocation": "NOASSERTION",
             "filesAnalyzed": False,
-            "checksums": checksums(os.path.join(dist, archive))[1:],
+            "checksums": [c for c in checksums(os.path.join(dist, archive))
+                          if c["algorithm"] == "SHA256"],
             "licenseConcluded": "NOASSERTION",
             "licenseDeclared": "NOASSERTION",
             "copyrightText": "NOASSERTION",
