@@ -4,7 +4,7 @@
 // The class table of nolt01: every class id that has a label or a code point,
 // with both and the Unicode name of the character, checked by the compiler.
 // initKChars copies it into the tables that the lookups read.
-#include "nolt.h"
+#include "lookups.h"
 
 namespace nolt {
 

@@ -7,11 +7,11 @@
 // Two tables indexed by class id, KLet (labels) and KLetUCode (code points),
 // start zero-filled and are written once by initKChars, on the first lookup
 // of any kind. After that they are only read, without a lock.
+#include "lookups.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-
-#include "nolt.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

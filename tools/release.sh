@@ -17,8 +17,9 @@
 # library passes the same checks on the built file that the tests run.
 #
 # DIST is read from the caller's working directory. It must be empty, new or
-# hold only files of an earlier release (the names this script writes): those
-# are replaced, and nothing else is ever deleted.
+# hold only files of this version's release (a re-run): those are replaced.
+# Anything else there, another version's release included, and the script
+# stops before building, deleting nothing.
 #
 #   bash tools/release.sh [DIST]
 set -euo pipefail
@@ -42,13 +43,33 @@ fi
 dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
 cd "$(dirname "$0")/.."
 
-# What a release writes into DIST; anything else there is not ours.
-is_release_file() {
-  case $1 in
-    SHA256SUMS | nolt01-[0-9]*-debug.tar.gz | nolt01-[0-9]*-linux-*.tar.gz | \
-      nolt01-[0-9]*-windows-*.zip | nolt01-[0-9]*.spdx.json) return 0 ;;
+platforms=(linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64)
+version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+if [ -z "$version" ]; then
+  echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
+  exit 1
+fi
+
+# What this version's release writes into DIST. Anything else there, another
+# version's release included, is not ours to replace.
+release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json")
+for platform in "${platforms[@]}"; do
+  case $platform in
+    linux-*) release_files+=("nolt01-$version-$platform.tar.gz") ;;
+    windows-*) release_files+=("nolt01-$version-$platform.zip") ;;
   esac
+done
+is_release_file() {
+  local f
+  for f in "${release_files[@]}"; do [ "$1" = "$f" ] && return 0; done
   return 1
+}
+# A SHA256SUMS is ours when every file it lists is one of ours.
+is_our_sums() {
+  local sum name
+  while read -r sum name; do
+    [[ $sum =~ ^[0-9a-f]{64}$ ]] && is_release_file "$name" && [ "$name" != SHA256SUMS ] || return 1
+  done <"$1"
 }
 if [ -e "$dist" ] && [ ! -d "$dist" ]; then
   echo "$dist is not a folder; name a new or empty folder for the release" >&2
@@ -59,10 +80,13 @@ if [ -d "$dist" ]; then
   for entry in "$dist"/* "$dist"/.[!.]* "$dist"/..?*; do
     [ -e "$entry" ] || [ -L "$entry" ] || continue
     name=$(basename "$entry")
-    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_release_file "$name"; then foreign+=("$name"); fi
+    if [ -L "$entry" ] || [ ! -f "$entry" ] || ! is_release_file "$name" ||
+       { [ "$name" = SHA256SUMS ] && ! is_our_sums "$entry"; }; then
+      foreign+=("$name")
+    fi
   done
   if [ ${#foreign[@]} -gt 0 ]; then
-    echo "$dist holds files that are not an earlier release's: ${foreign[*]}" >&2
+    echo "$dist holds files that are not this release's ($version): ${foreign[*]}" >&2
     echo "nothing was deleted; name a new or empty folder: bash tools/release.sh DIST" >&2
     exit 1
   fi
@@ -79,14 +103,16 @@ if ! group_ok release; then
   exit 1
 fi
 
-platforms=(linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64)
-
 umask 022
 if ! commit=$(git rev-parse HEAD 2>/dev/null); then
   echo "a release is made from a git checkout: its commit names and dates it" >&2
   exit 1
 fi
+# A release of a work tree with uncommitted changes says so, in its
+# README.txt and its bill of materials, whose namespace then names the diff.
+dirty=clean
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  dirty=$(git diff HEAD --binary | sha256sum | cut -c1-64)
   commit="$commit (with uncommitted changes)"
   echo "note: the work tree has uncommitted changes; the release is not of a commit alone" >&2
 fi
@@ -107,7 +133,11 @@ for platform in "${platforms[@]}"; do
     exit 1
   fi
 done
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
+built_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
+if [ "$built_version" != "$version" ]; then
+  echo "the build says version $built_version, CMakeLists.txt $version" >&2
+  exit 1
+fi
 
 mkdir -p "$dist"
 for entry in "$dist"/*; do
@@ -119,7 +149,7 @@ stage=$(mktemp -d "$PWD/build-release-stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 debug="$stage/nolt01-$version-debug"
 
-# Writes the platform's README.txt from the template.
+# Writes the platform's README.txt from the template: PLATFORM LIBRARY BUILT.
 readme() {
   local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@ eol=""
   case $platform in
@@ -130,11 +160,14 @@ readme() {
       else
         jvm="64-bit JVM on Linux ${platform#linux-}"
       fi
-      floor="Linux ${platform#linux-} with glibc 2.17 or later, or with musl (Alpine Linux)."
+      floor="Linux ${platform#linux-} with glibc 2.17 or later, or with musl 1.1.24 or later (Alpine\\n  Linux)."
       runtime="the C library (libc.so.6)"
       path=/opt/myapp/lib
-      note="  or set LD_LIBRARY_PATH to that folder."
-      build_id="  gdb also finds it by build id under /usr/lib/debug/.build-id/."
+      note="  or, when no -Djava.library.path is given, set LD_LIBRARY_PATH to it."
+      # gdb also looks for a debug file under its build id.
+      local id
+      id=$(readelf -n "$3" | sed -n 's/.*Build ID: //p')
+      build_id="  Or put it at /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug\\n  (the library's build id), where gdb finds it for every copy of it."
       ;;
     windows-x86 | windows-x64)
       if [ "$platform" = windows-x86 ]; then
@@ -188,7 +221,7 @@ for platform in "${platforms[@]}"; do
   cp "$built.debug" "$debug/$platform/$library.debug"
   cp docs/classes.md "$top/classes.md"
   cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$top/"
-  readme "$platform" "$library" >"$top/README.txt"
+  readme "$platform" "$library" "$built" >"$top/README.txt"
   normalise "$top"
   case $platform in
     linux-*) pack_tar "$dist/nolt01-$version-$platform.tar.gz" "$top" ;;
@@ -205,7 +238,7 @@ pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 builds=()
 for platform in "${platforms[@]}"; do builds+=("$platform=build-release-$platform"); done
 python3 tools/release/sbom.py "$dist/nolt01-$version.spdx.json" "$version" "${commit%% *}" \
-  "$SOURCE_DATE_EPOCH" "$dist" "$stage" "${builds[@]}"
+  "$dirty" "$SOURCE_DATE_EPOCH" "$dist" "$stage" "${builds[@]}"
 
 (cd "$dist" && sha256sum -- *.tar.gz *.zip *.spdx.json | sort -k2 >SHA256SUMS)
 echo "release $version of $commit in $dist:"

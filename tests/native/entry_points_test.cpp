@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fake_jni_env.h"
-#include "nolt.h"
+#include "lookups.h"
 #include "ocr_OCRServer.h"
 #include "spot_cases.h"
 
@@ -171,6 +171,29 @@ TEST_F(EntryPoints, WithoutAGlobalReferenceTheStringGoesBackUncached) {
   EXPECT_TRUE(FakeJniEnv::isGlobal(again));
   EXPECT_EQ(FakeJniEnv::text(again), "kgnya");
   EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 1);
+}
+
+// A first request that loses its slot's race, every time and on any number
+// of CPUs: another GetPhonic of the same class runs inside its NewGlobalRef
+// and publishes first. The loser hands out the winner's String and deletes
+// its own global reference, so exactly one stays live.
+TEST_F(EntryPoints, LoserOfASlotsRaceHandsOutTheWinnersStringAndDeletesItsOwn) {
+  unload();
+  fake.reset();
+  jstring winner = nullptr;
+  fake.onNewGlobalRef = [&] { winner = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 14); };
+  jstring loser = Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 14);
+  EXPECT_EQ(fake.newGlobalRefCalls, 2) << "the race did not happen";
+  ASSERT_NE(winner, nullptr);
+  EXPECT_EQ(loser, winner) << "the loser handed out a String of its own";
+  EXPECT_TRUE(FakeJniEnv::isGlobal(loser));
+  EXPECT_EQ(FakeJniEnv::text(loser), "ka");
+  EXPECT_EQ(fake.deleteGlobalRefCalls, 1) << "the loser kept its global reference";
+  EXPECT_EQ(FakeJniEnv::liveGlobalRefs(), 1);
+
+  fake.reset();
+  EXPECT_EQ(Java_ocr_OCRServer_GetPhonic(fake.env(), nullptr, 14), winner);
+  EXPECT_EQ(fake.newStringCalls, 0) << "the winner's String is the slot's";
 }
 
 // The unload deletes every global reference once and empties the slots, so

@@ -4,12 +4,13 @@
 // A JNIEnv that serves only what the module may call: NewStringUTF,
 // NewGlobalRef, DeleteLocalRef, DeleteGlobalRef, NewIntArray and
 // SetIntArrayRegion. It records what the module asked of them, can make any
-// creation fail, and keeps its Strings and their references in one store for
-// the whole process, as a VM does, so that a global reference made through
-// one thread's env resolves through another's. Every other slot of the
-// function table is a trap: the module must call nothing else. A fake
-// JavaVM answers GetEnv with this env, for JNI_OnUnload. Shared by the
-// native tests and the Windows DLL test.
+// creation fail or run a call of the test's inside NewGlobalRef, and keeps
+// its Strings and their references in one store for the whole process, as a
+// VM does, so that a global reference made through one thread's env
+// resolves through another's. Every other slot of the function table is a
+// trap: the module must call nothing else. A fake JavaVM answers GetEnv
+// with this env, for JNI_OnUnload. Shared by the native tests and the
+// Windows DLL test.
 #ifndef NOLT_TESTS_FAKE_JNI_ENV_H
 #define NOLT_TESTS_FAKE_JNI_ENV_H
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -60,6 +62,7 @@ class FakeJniEnv {
 
   void reset() {
     failNewStringUTF = failNewGlobalRef = failNewIntArray = failGetEnv = false;
+    onNewGlobalRef = nullptr;
     newStringCalls = newGlobalRefCalls = deleteLocalRefCalls = deleteGlobalRefCalls = 0;
     newIntArrayCalls = setRegionCalls = 0;
     forbiddenSlot = -1;
@@ -98,6 +101,9 @@ class FakeJniEnv {
 
   // What the module gets when it asks.
   bool failNewStringUTF, failNewGlobalRef, failNewIntArray, failGetEnv;
+  // Runs once, at the start of the next NewGlobalRef: another call of the
+  // module's there makes a race that the outer call always loses.
+  std::function<void()> onNewGlobalRef;
   // What the module asked.
   int newStringCalls, newGlobalRefCalls, deleteLocalRefCalls, deleteGlobalRefCalls;
   int newIntArrayCalls, setRegionCalls;
@@ -203,6 +209,7 @@ class FakeJniEnv {
   static jobject JNICALL newGlobalRef(JNIEnv* env, jobject obj) {
     FakeJniEnv& fake = self(env);
     ++fake.newGlobalRefCalls;
+    if (fake.onNewGlobalRef) std::exchange(fake.onNewGlobalRef, nullptr)();
     if (fake.failNewGlobalRef || obj == nullptr) return nullptr;
     Ref& ref = *reinterpret_cast<Ref*>(obj);
     if (ref.deleted) ++misuses();

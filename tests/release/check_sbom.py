@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """Checks the release's SPDX document against the files it describes.
 
-    check_sbom.py SBOM DIST UNPACKED VERSION COMMIT
+    check_sbom.py SBOM DIST UNPACKED VERSION COMMIT clean|dirty
 
 UNPACKED holds every archive of DIST unpacked (one top folder each). The
 document must be SPDX 2.3 JSON with its required fields; every archive in
@@ -11,17 +11,27 @@ DIST must be one of its packages, with its SHA-256; every file it names must
 exist with the checksums it states, and every unpacked file must be named;
 every relationship must join elements of the document; each library must be
 generated from the nolt01 package, statically link the toolchain parts and
-have its build tools; every LicenseRef must have its text.
+have its build tools; every LicenseRef must have its text. And the rules
+that SPDX tools enforce: a package that contains files has filesAnalyzed
+true and the packageVerificationCode of SPDX 2.3 clause 7.9, one that does
+not analyse its files contains none; no relationship appears twice; package
+URLs are percent-encoded as the purl specification asks. A release of a
+work tree with uncommitted changes (dirty) must say so in the nolt01
+package's sourceInfo and have a namespace of its own; a clean one neither.
 """
 import hashlib
 import json
 import os
 import re
 import sys
+import urllib.parse
+
+# What a purl component may hold: unreserved characters and %XX escapes.
+PURL_COMPONENT = r"(?:[A-Za-z0-9._~-]|%[0-9A-F]{2})+"
 
 
 def main():
-    sbom, dist, unpacked, version, commit = sys.argv[1:6]
+    sbom, dist, unpacked, version, commit, state = sys.argv[1:7]
     failures = []
 
     def check(ok, what):
@@ -48,7 +58,11 @@ def main():
         for field in ("name", "downloadLocation"):
             check(field in p, f"{p['SPDXID']} has no {field}")
     related = {}
+    seen = set()
     for r in doc.get("relationships", []):
+        key = (r["spdxElementId"], r["relationshipType"], r["relatedSpdxElement"])
+        check(key not in seen, "a relationship twice: " + " ".join(key))
+        seen.add(key)
         for end in ("spdxElementId", "relatedSpdxElement"):
             check(r[end] in elements, f"a relationship names {r[end]}, which is not in the document")
         related.setdefault((r["spdxElementId"], r["relationshipType"]), []).append(r["relatedSpdxElement"])
@@ -61,6 +75,44 @@ def main():
     check(nolt.get("versionInfo") == version, "the nolt01 package's version")
     check(nolt.get("licenseDeclared") == "Apache-2.0", "the nolt01 package's licence")
     check(commit in nolt.get("sourceInfo", ""), "the nolt01 package does not name the commit")
+    marked = "uncommitted changes" in nolt.get("sourceInfo", "")
+    own_namespace = "-dirty-" in doc.get("documentNamespace", "")
+    if state == "dirty":
+        check(marked, "a release with uncommitted changes whose sourceInfo does not say so")
+        check(own_namespace, "a release with uncommitted changes has the namespace of the commit's")
+    else:
+        check(not marked and not own_namespace, "a clean release marked as having uncommitted changes")
+
+    # SPDX 2.3 clauses 7.8 and 7.9: files only in a package that analyses
+    # them, and then its verification code over their SHA-1s.
+    sha1_of = {f["SPDXID"]: next((c["checksumValue"] for c in f.get("checksums", [])
+                                  if c["algorithm"] == "SHA1"), "")
+               for f in doc.get("files", [])}
+    for p in doc["packages"]:
+        contained = [x for x in related.get((p["SPDXID"], "CONTAINS"), []) if x in sha1_of]
+        contained += [x for x in p.get("hasFiles", [])]
+        if not p.get("filesAnalyzed", True):
+            check(not contained, f"{p['SPDXID']}: filesAnalyzed false, yet it contains files")
+            check("packageVerificationCode" not in p,
+                  f"{p['SPDXID']}: filesAnalyzed false, yet a packageVerificationCode")
+            continue
+        check(bool(contained), f"{p['SPDXID']}: filesAnalyzed true and no files")
+        code = hashlib.sha1("".join(sorted(sha1_of.get(x, "") for x in set(contained))).encode()).hexdigest()
+        check(p.get("packageVerificationCode", {}).get("packageVerificationCodeValue") == code,
+              f"{p['SPDXID']}: packageVerificationCode is not that of its files")
+
+    for p in doc["packages"]:
+        for ref in p.get("externalRefs", []):
+            if ref.get("referenceType") != "purl":
+                continue
+            purl = ref["referenceLocator"]
+            m = re.fullmatch(rf"pkg:deb/debian/({PURL_COMPONENT})@({PURL_COMPONENT})\?arch=({PURL_COMPONENT})",
+                             purl)
+            check(m is not None, f"{p['SPDXID']}: the purl {purl} is not percent-encoded")
+            if m:
+                check(urllib.parse.unquote(m[1]) == p["name"] and
+                      urllib.parse.unquote(m[2]) == p.get("versionInfo"),
+                      f"{p['SPDXID']}: the purl {purl} names another package or version")
     check(nolt.get("SPDXID") in related.get(("SPDXRef-DOCUMENT", "DESCRIBES"), []),
           "the document does not describe nolt01")
 

@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: Apache-2.0
 #
 # tools/release.sh must never delete what it did not write: pointed at a
-# folder with a file of someone else's, or at a folder of the checkout
-# (docs/), it stops with a message and leaves the folder as it was.
+# folder with a file of someone else's, with another version's release, or
+# at a folder of the checkout (docs/), it stops with a message and leaves
+# the folder as it was.
 #
 #   refuses_foreign.sh SOURCE_DIR
 set -euo pipefail
@@ -49,6 +50,20 @@ mkdir -p "$work/caller/downloads"
 echo "not ours" >"$work/caller/downloads/notes.txt"
 echo "old" >"$work/caller/downloads/nolt01-1.0.0-linux-x86_64.tar.gz"
 refuses "$work/caller" downloads
+# Other versions' releases and a SHA256SUMS of the user's own: a file name
+# of ours is not enough, it must be this version's.
+mkdir -p "$work/caller/releases"
+echo "1.1.0" >"$work/caller/releases/nolt01-1.1.0-linux-x86_64.tar.gz"
+echo "custom" >"$work/caller/releases/nolt01-0.9-linux-custom.tar.gz"
+(cd "$work/caller/releases" && sha256sum -- * >SHA256SUMS)
+refuses "$work/caller" releases
+# This version's file names, but a SHA256SUMS that lists someone else's file.
+version=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$work/project/CMakeLists.txt")
+mkdir -p "$work/caller/sums"
+echo "this version" >"$work/caller/sums/nolt01-$version-debug.tar.gz"
+echo "$(sha256sum <"$work/caller/sums/nolt01-$version-debug.tar.gz" | cut -c1-64)  photos.tar" \
+  >"$work/caller/sums/SHA256SUMS"
+refuses "$work/caller" sums
 # A folder inside the checkout, named from the checkout's root.
 refuses "$work/project" docs
 [ -s "$work/project/docs/classes.md" ] || fail "docs/classes.md is gone"

@@ -52,9 +52,9 @@ else
   echo "second copy on tmpfs ($shm): disorderfs could not mount"
 fi
 
-# An earlier release in the first copy's dist/ is replaced, not kept.
+# A re-run: this version's release in the first copy's dist/ is replaced.
 mkdir -p "$work/a/nolt01/dist"
-echo old >"$work/a/nolt01/dist/nolt01-0.9.0-debug.tar.gz"
+echo old >"$work/a/nolt01/dist/nolt01-$version-debug.tar.gz"
 
 (cd "$work/a/nolt01" && umask 022 && TZ=UTC bash tools/release.sh >"$work/a.log" 2>&1) ||
   { cat "$work/a.log"; fail "the first release"; }
@@ -70,7 +70,7 @@ cat "$work/a.log"
 
 a=$work/a/nolt01/dist
 b=$second/dist
-[ ! -e "$a/nolt01-0.9.0-debug.tar.gz" ] || fail "the earlier release's file was kept"
+[ "$(head -c 3 "$a/nolt01-$version-debug.tar.gz")" != old ] || fail "the earlier run's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
 differing=()
 for f in "$a"/*; do
@@ -91,8 +91,11 @@ done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.s
 # Where gdb places a function of the library from the debug information:
 # its source file and line, or nothing. (info line does not take the Thumb
 # bit of an armhf function's address.)
+# With a second argument, gdb looks for debug files by build id there.
 where() {
-  gdb -nx -batch -ex 'info functions ^nolt::initKChars' "$1" 2>&1 | grep -A1 '^File ' | tr '\n' ' '
+  local options=(-nx -batch)
+  if [ $# -gt 1 ]; then options+=(-iex "set debug-file-directory $2"); fi
+  gdb "${options[@]}" -ex 'info functions ^nolt::initKChars' "$1" 2>&1 | grep -A1 '^File ' | tr '\n' ' '
 }
 
 x=$work/x
@@ -141,6 +144,18 @@ for platform in "${platforms[@]}"; do
   line=$(where "$lib")
   case $line in *'File ./nolt/lookups.cpp:'*[0-9]*initKChars*) echo "$platform: gdb: $line" ;;
     *) fail "$platform: gdb did not find the source lines through the debug file: $line" ;; esac
+  # On Linux README.txt also names the file's place by build id; gdb finds
+  # it there with nothing beside the library.
+  if [ "${platform%%-*}" = linux ]; then
+    by_id=$(sed -n 's|.*put it at /usr/lib/debug/\(\.build-id/[0-9a-f]*/[0-9a-f]*\.debug\)$|\1|p' "$x/$top/README.txt")
+    [ "$by_id" = ".build-id/${id_lib:0:2}/${id_lib:2}.debug" ] ||
+      fail "$top/README.txt names \"$by_id\" for the build id $id_lib"
+    rm "$x/$top/$library.debug"
+    mkdir -p "$(dirname "$x/debug-root/$by_id")"
+    cp "$debug_file" "$x/debug-root/$by_id"
+    case $(where "$lib" "$x/debug-root") in *'File ./nolt/lookups.cpp:'*) echo "$platform: gdb finds it by build id" ;;
+      *) fail "$platform: gdb did not find the debug file at $by_id under its debug folder" ;; esac
+  fi
 done
 
 for f in LICENSE THIRD-PARTY-NOTICES.txt; do
@@ -150,11 +165,13 @@ done
 # The bill of materials, against the archives and every file in them. It was
 # compared byte for byte between the two releases above.
 commit=$(git -C "$source_dir" rev-parse HEAD)
+state=clean
+if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then state=dirty; fi
 unpacked=$work/unpacked
 mkdir "$unpacked"
 for archive in "$a"/*.tar.gz; do tar -xzf "$archive" -C "$unpacked"; done
 for archive in "$a"/*.zip; do python3 -m zipfile -e "$archive" "$unpacked"; done
-python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" ||
+python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
 
 for pair in "${tested[@]}"; do

@@ -137,6 +137,32 @@ std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes
   return found;
 }
 
+// Which export a HotSpot JVM binds: it asks for the names of its platform in
+// order and takes the first that resolves. A 32-bit one asks for the
+// decorated name with its leading underscore (_Java_..._GetUCode@12) and
+// then the plain name; the DLL exports the decorated name without the
+// underscore, so a JVM binds the plain one, which must be the same code.
+void checkWhatAJvmBinds(HMODULE dll, const std::vector<EntryPoint>& exports, int argumentBytes) {
+  const std::string& plain = exports.front().name;
+  std::vector<std::string> asked;
+  if (kStdcall) asked.push_back("_" + plain + "@" + std::to_string(argumentBytes));
+  asked.push_back(plain);
+  std::string report = "a JVM asks for";
+  FARPROC bound = nullptr;
+  for (const std::string& n : asked) {
+    FARPROC fn = GetProcAddress(dll, n.c_str());
+    report += (n == asked.front() ? " " : ", then ") + n +
+              (fn != nullptr ? " (exported)" : " (not exported)");
+    if (fn != nullptr && bound == nullptr) {
+      bound = fn;
+      report += ": binds it";
+    }
+  }
+  std::fprintf(stderr, "%s\n", report.c_str());  // standard output is the module's
+  check(bound == GetProcAddress(dll, plain.c_str()), plain + ": a JVM binds the plain name");
+  for (const EntryPoint& e : exports) check(e.fn == bound, e.name + " is the code a JVM binds");
+}
+
 // The version resource: the fixed numbers and the strings Windows shows in
 // the file's properties.
 void checkVersionResource(const std::string& path) {
@@ -287,6 +313,10 @@ int main(int argc, char** argv) {
   const std::vector<EntryPoint> unloads = resolve(dll, "JNI_OnUnload", 8);
 
   if (phonics.empty() || ucodes.empty() || modifiers.empty() || unloads.empty()) return 1;
+  checkWhatAJvmBinds(dll, phonics, 12);
+  checkWhatAJvmBinds(dll, ucodes, 12);
+  checkWhatAJvmBinds(dll, modifiers, 16);
+  checkWhatAJvmBinds(dll, unloads, 8);
   firstCallsFromManyThreads(phonics, ucodes, modifiers);
 
   FakeJniEnv fake;

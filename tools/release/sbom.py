@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """Writes the release's software bill of materials, an SPDX 2.3 JSON document.
 
-    sbom.py OUT VERSION COMMIT EPOCH DIST STAGE PLATFORM=BUILD_DIR...
+    sbom.py OUT VERSION COMMIT DIRTY EPOCH DIST STAGE PLATFORM=BUILD_DIR...
 
 It describes the nolt01 package; each archive in DIST and every file in it
 (unpacked in STAGE, one folder per archive), with their checksums; the
@@ -12,8 +12,11 @@ toolchain parts that each library contains, found in its build's linker map
 versions and licences; the compiler and binutils that built it
 (BUILD_DIR/nolt/toolchain.txt); and how
 these relate (DESCRIBES, CONTAINS, GENERATED_FROM, STATIC_LINK,
-BUILD_TOOL_OF). The document depends only on its inputs: its time is EPOCH
-and its namespace comes from the version and the commit.
+BUILD_TOOL_OF), each relationship once. The document depends only on its
+inputs: its time is EPOCH and its namespace comes from the version and the
+commit. DIRTY is "clean" for a work tree that is the commit, else a digest of
+its uncommitted changes: the package's sourceInfo says so, and the document
+gets a namespace of its own.
 """
 import hashlib
 import json
@@ -22,6 +25,7 @@ import re
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.dont_write_bytecode = True  # leave nothing behind in the checkout
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +61,20 @@ def digest(path, algorithm):
 def checksums(path):
     return [{"algorithm": "SHA1", "checksumValue": digest(path, "sha1")},
             {"algorithm": "SHA256", "checksumValue": digest(path, "sha256")}]
+
+
+def verification_code(paths):
+    """SPDX 2.3 clause 7.9: the SHA-1 of the package's files' sorted SHA-1s."""
+    sums = sorted(digest(p, "sha1") for p in paths)
+    return {"packageVerificationCodeValue": hashlib.sha1("".join(sums).encode()).hexdigest()}
+
+
+def purl_deb(name, version, arch):
+    """A Debian package URL, its name and version percent-encoded as the purl
+    specification asks ("g++-12" is "g%2B%2B-12")."""
+    def q(s):
+        return urllib.parse.quote(s, safe="")
+    return f"pkg:deb/debian/{q(name)}@{q(version)}?arch={q(arch)}"
 
 
 def spdx_id(*parts):
@@ -106,14 +124,19 @@ def deb_package(name, arch, version, license_declared, comment):
         "copyrightText": "NOASSERTION",
         "comment": comment,
         "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
-                          "referenceLocator": f"pkg:deb/debian/{name}@{version}?arch={arch}"}],
+                          "referenceLocator": purl_deb(name, version, arch)}],
     }
 
 
 def main():
-    out, version, commit, epoch, dist, stage = sys.argv[1:7]
-    builds = dict(a.split("=", 1) for a in sys.argv[7:])
+    out, version, commit, dirty, epoch, dist, stage = sys.argv[1:8]
+    builds = dict(a.split("=", 1) for a in sys.argv[8:])
     created = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(int(epoch)))
+    source_info = f"built from git commit {commit}"
+    namespace = f"https://spdx.org/spdxdocs/nolt01-{version}-{commit}"
+    if dirty != "clean":
+        source_info += f" with uncommitted changes (diff SHA-256 {dirty}): not the commit alone"
+        namespace += f"-dirty-{dirty[:16]}"
 
     nolt = {
         "SPDXID": "SPDXRef-Package-nolt01",
@@ -122,7 +145,7 @@ def main():
         "supplier": "Organization: The nolt01 Authors",
         "originator": "Organization: The nolt01 Authors",
         "downloadLocation": "NOASSERTION",
-        "sourceInfo": f"built from git commit {commit}",
+        "sourceInfo": source_info,
         "filesAnalyzed": False,
         "licenseConcluded": "Apache-2.0",
         "licenseDeclared": "Apache-2.0",
@@ -131,8 +154,13 @@ def main():
         "summary": "Kannada OCR class ids to labels and code points, over JNI",
     }
     packages, files, relationships = [nolt], [], []
-    relationships.append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
-                          "relatedSpdxElement": nolt["SPDXID"]})
+
+    def relate(element, kind, related):
+        r = {"spdxElementId": element, "relationshipType": kind, "relatedSpdxElement": related}
+        if r not in relationships:
+            relationships.append(r)
+
+    relate("SPDXRef-DOCUMENT", "DESCRIBES", nolt["SPDXID"])
     debs = {}  # SPDXID -> package, each Debian package once
     mingw_package = None
 
@@ -142,6 +170,9 @@ def main():
         top = re.sub(r"\.(tar\.gz|zip)$", "", archive)
         platform = top[len(f"nolt01-{version}-"):]
         archive_id = spdx_id("Archive", platform)
+        contents = [os.path.join(folder, name)
+                    for folder, _, names in sorted(os.walk(os.path.join(stage, top)))
+                    for name in sorted(names)]
         packages.append({
             "SPDXID": archive_id,
             "name": top,
@@ -149,7 +180,8 @@ def main():
             "versionInfo": version,
             "supplier": "Organization: The nolt01 Authors",
             "downloadLocation": "NOASSERTION",
-            "filesAnalyzed": False,
+            "filesAnalyzed": True,
+            "packageVerificationCode": verification_code(contents),
             "checksums": [c for c in checksums(os.path.join(dist, archive))
                           if c["algorithm"] == "SHA256"],
             "licenseConcluded": "NOASSERTION",
@@ -157,54 +189,48 @@ def main():
             "copyrightText": "NOASSERTION",
             "primaryPackagePurpose": "ARCHIVE",
         })
-        relationships.append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
-                              "relatedSpdxElement": archive_id})
-        for folder, _, names in sorted(os.walk(os.path.join(stage, top))):
-            for name in sorted(names):
-                path = os.path.join(folder, name)
-                rel = os.path.relpath(path, stage).replace(os.sep, "/")
-                library = name in ("libnolt01.so", "nolt01.dll")
-                file_id = spdx_id("File", rel)
-                files.append({
-                    "SPDXID": file_id,
-                    "fileName": "./" + rel,
-                    "fileTypes": ["BINARY"] if library or name.endswith(".debug") else ["TEXT"],
-                    "checksums": checksums(path),
-                    "licenseConcluded": "NOASSERTION",
-                    "copyrightText": "NOASSERTION",
-                })
-                relationships.append({"spdxElementId": archive_id, "relationshipType": "CONTAINS",
-                                      "relatedSpdxElement": file_id})
-                if not library:
-                    continue
-                relationships.append({"spdxElementId": file_id, "relationshipType": "GENERATED_FROM",
-                                      "relatedSpdxElement": nolt["SPDXID"]})
-                build = builds[platform]
-                # What the library contains, by Debian package.
-                parts = {}
-                for contained in linked.linked(os.path.join(build, "nolt", name + ".map")):
-                    base = os.path.basename(contained)
-                    if base not in ORIGIN:
-                        raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
-                                         "and the third-party notices")
-                    parts.setdefault(dpkg_owner(contained), []).append(base)
-                for (pkg, arch, ver), bases in sorted(parts.items()):
-                    licence = " AND ".join(sorted({ORIGIN[b][1] for b in bases}))
-                    origin = ", ".join(sorted({ORIGIN[b][0] for b in bases}))
-                    deb = deb_package(pkg, arch, ver, licence, f"{origin}: contains {', '.join(bases)}")
-                    debs.setdefault(deb["SPDXID"], deb)
-                    if MINGW[1] == licence:
-                        mingw_package = pkg
-                    relationships.append({"spdxElementId": file_id, "relationshipType": "STATIC_LINK",
-                                          "relatedSpdxElement": deb["SPDXID"]})
-                # The compiler and the binutils that built and linked it.
-                for tool, path in build_tools(build):
-                    pkg, arch, ver = dpkg_owner(path)
-                    deb = deb_package(pkg, arch, ver, "NOASSERTION", "build tool: compiler or binutils")
-                    debs.setdefault(deb["SPDXID"], deb)
-                    relationships.append({"spdxElementId": deb["SPDXID"],
-                                          "relationshipType": "BUILD_TOOL_OF",
-                                          "relatedSpdxElement": file_id})
+        relate("SPDXRef-DOCUMENT", "DESCRIBES", archive_id)
+        for path in contents:
+            name = os.path.basename(path)
+            rel = os.path.relpath(path, stage).replace(os.sep, "/")
+            library = name in ("libnolt01.so", "nolt01.dll")
+            file_id = spdx_id("File", rel)
+            files.append({
+                "SPDXID": file_id,
+                "fileName": "./" + rel,
+                "fileTypes": ["BINARY"] if library or name.endswith(".debug") else ["TEXT"],
+                "checksums": checksums(path),
+                "licenseConcluded": "NOASSERTION",
+                "copyrightText": "NOASSERTION",
+            })
+            relate(archive_id, "CONTAINS", file_id)
+            if not library:
+                continue
+            relate(file_id, "GENERATED_FROM", nolt["SPDXID"])
+            build = builds[platform]
+            # What the library contains, by Debian package.
+            parts = {}
+            for contained in linked.linked(os.path.join(build, "nolt", name + ".map")):
+                base = os.path.basename(contained)
+                if base not in ORIGIN:
+                    raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
+                                     "and the third-party notices")
+                parts.setdefault(dpkg_owner(contained), []).append(base)
+            for (pkg, arch, ver), bases in sorted(parts.items()):
+                licence = " AND ".join(sorted({ORIGIN[b][1] for b in bases}))
+                origin = ", ".join(sorted({ORIGIN[b][0] for b in bases}))
+                deb = deb_package(pkg, arch, ver, licence, f"{origin}: contains {', '.join(bases)}")
+                debs.setdefault(deb["SPDXID"], deb)
+                if MINGW[1] == licence:
+                    mingw_package = pkg
+                relate(file_id, "STATIC_LINK", deb["SPDXID"])
+            # The compiler and the binutils that built and linked it.
+            for _, tool_path in build_tools(build):
+                pkg, arch, ver = dpkg_owner(tool_path)
+                deb = deb_package(pkg, arch, ver, "NOASSERTION", "build tool: compiler or binutils")
+                debs.setdefault(deb["SPDXID"], deb)
+                # binutils is the linker and objcopy: one relationship
+                relate(deb["SPDXID"], "BUILD_TOOL_OF", file_id)
 
     packages.extend(debs[k] for k in sorted(debs))
     doc = {
@@ -212,7 +238,7 @@ def main():
         "dataLicense": "CC0-1.0",
         "SPDXID": "SPDXRef-DOCUMENT",
         "name": f"nolt01-{version}",
-        "documentNamespace": f"https://spdx.org/spdxdocs/nolt01-{version}-{commit}",
+        "documentNamespace": namespace,
         "creationInfo": {"created": created,
                          "creators": ["Organization: The nolt01 Authors",
                                       "Tool: nolt01-tools-release-sbom.py"]},

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The nolt01 Authors
 // SPDX-License-Identifier: Apache-2.0
 //
-// The Kannada class model of nolt01 without JNI types, between its three
-// sources: the class table (class_table.cpp), the tables with their one-time
-// fill and the lookups (lookups.cpp), and the JNI layer (nolt.cpp). The
-// native tests call the lookups directly. Every lookup fills the class
+// The lookups of nolt01 and the class table under them, without JNI types:
+// what the JNI layer (nolt.cpp) calls. The tables with their one-time fill
+// and the lookups are in lookups.cpp, the class table in class_table.cpp.
+// The native tests call the lookups directly. Every lookup fills the class
 // tables on first use.
-#ifndef NOLT_NOLT_H
-#define NOLT_NOLT_H
+#ifndef NOLT_LOOKUPS_H
+#define NOLT_LOOKUPS_H
 
 #include <cstdint>
 
@@ -90,4 +90,4 @@ void letModifierCodes(std::int32_t lmod, std::int32_t tm, Int (&out)[kCodeArrayL
 
 }  // namespace nolt
 
-#endif  // NOLT_NOLT_H
+#endif  // NOLT_LOOKUPS_H
