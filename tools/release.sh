@@ -5,7 +5,7 @@
 # Makes the release in DIST (default dist/ in the checkout): for each platform
 # an archive with the stripped library, a README.txt, the chart of classes,
 # LICENSE and THIRD-PARTY-NOTICES.txt; one archive with the debug information
-# of all five; the bill of materials nolt01-<version>.spdx.json (SPDX 2.3);
+# of them all; the bill of materials nolt01-<version>.spdx.json (SPDX 2.3);
 # and SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
 # test script does).
 #
@@ -43,7 +43,7 @@ fi
 dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
 cd "$(dirname "$0")/.."
 
-platforms=(linux-x86_64 linux-aarch64 linux-armhf windows-x86 windows-x64)
+platforms=(linux-x86_64 linux-aarch64 linux-armhf linux-ppc64le linux-s390x windows-x86 windows-x64)
 version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 if [ -z "$version" ]; then
   echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
@@ -96,7 +96,8 @@ source tools/lib/packages.sh
 # musl's C libraries are for the check that each Linux library loads under musl.
 need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  musl-tools musl-dev:arm64 musl-dev:armhf
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu \
+  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
@@ -157,6 +158,10 @@ readme() {
       name="Linux ${platform#linux-}"
       if [ "$platform" = linux-armhf ]; then
         jvm="32-bit ARM JVM on Linux (armhf: ARMv7, hard float)"
+      elif [ "$platform" = linux-ppc64le ]; then
+        jvm="64-bit JVM on Linux on POWER, little-endian (ppc64le)"
+      elif [ "$platform" = linux-s390x ]; then
+        jvm="64-bit JVM on Linux on IBM Z (s390x, big-endian)"
       else
         jvm="64-bit JVM on Linux ${platform#linux-}"
       fi

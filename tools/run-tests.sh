@@ -5,12 +5,13 @@
 # Installs whatever the tests need that is missing (Debian packages), then
 # builds and runs every test: the plain build (JVM and native tests, binary
 # checks, the module under musl's loader), the same with clang, the sanitizer
-# builds, the Windows DLLs under Wine, the Linux aarch64 and armhf modules
-# under qemu in the target's JVM and under musl, and last the release, made
-# twice and compared with the libraries those tests ran.
+# builds, the Windows DLLs under Wine, the Linux aarch64, armhf, ppc64le and
+# s390x modules under qemu in the target's JVM and under musl (these four
+# side by side, as each takes minutes), and last the release, made twice and
+# compared with the libraries those tests ran.
 #
-# Where the Windows, aarch64 or armhf tools cannot be installed (no root, no
-# package archive) those tests are skipped with a message; under CI
+# Where the Windows or an emulated CPU's tools cannot be installed (no root,
+# no package archive) those tests are skipped with a message; under CI
 # (CI=true) that is a failure instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,39 +24,96 @@ need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32
 # need; musl-dev brings musl's loader and C library for the target.
 need_packages aarch64 g++-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless:arm64 musl-dev:arm64
 need_packages armhf g++-arm-linux-gnueabihf qemu-user openjdk-17-jdk-headless:armhf musl-dev:armhf
+need_packages ppc64le g++-powerpc64le-linux-gnu qemu-user openjdk-17-jdk-headless:ppc64el \
+  musl-dev:ppc64el
+# s390x's JRE and C libraries come unpacked into a folder of the tests' own
+# (below): Debian's s390x packages cannot be installed beside the host's.
+need_packages s390x g++-s390x-linux-gnu qemu-user musl-dev:s390x
 install_needed
 
 if ! group_ok core; then
   echo "the tests need $(group_missing core): install them (apt-get, as root)" >&2
   exit 1
 fi
+s390x_root=build-linux-s390x/target-root
+if group_ok s390x && ! bash tools/lib/s390x-root.sh "$s390x_root"; then
+  echo "could not make $s390x_root, the s390x JRE and C libraries" >&2
+  s390x_root=
+fi
+
+# The presets that run here, and those that run emulated (qemu-user), whose
+# suites take minutes and run side by side.
 presets=(default clang asan tsan)
+emulated=()
 all_platforms=yes
-for group in windows aarch64 armhf; do
-  if group_ok "$group"; then
+for group in windows aarch64 armhf ppc64le s390x; do
+  missing=$(group_missing "$group")
+  if [ "$group" = s390x ] && [ -z "$missing" ] && [ -z "$s390x_root" ]; then
+    missing="the s390x JRE folder (tools/lib/s390x-root.sh)"
+  fi
+  if [ -z "$missing" ]; then
     case $group in
       windows) presets+=(windows-x86 windows-x64) ;;
-      aarch64) presets+=(linux-arm64) ;;
-      armhf) presets+=(linux-armhf) ;;
+      aarch64) emulated+=(linux-arm64) ;;
+      armhf) emulated+=(linux-armhf) ;;
+      ppc64le) emulated+=(linux-ppc64le) ;;
+      s390x) emulated+=(linux-s390x) ;;
     esac
   elif [ "${CI:-}" = true ]; then
-    echo "the $group tests need $(group_missing "$group"), which are needed under CI" >&2
+    echo "the $group tests need $missing, which are needed under CI" >&2
     exit 1
   else
-    echo "SKIPPED: the $group tests: could not install $(group_missing "$group")" >&2
+    echo "SKIPPED: the $group tests: could not install $missing" >&2
     all_platforms=no
   fi
 done
 
 jobs=$(nproc)
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-for preset in "${presets[@]}"; do
-  echo "=== $preset"
+work=$(mktemp -d)
+pids=()
+# A suite that fails stops the run: those still running in the background
+# stop with it.
+stop_background() {
+  local pid
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap 'stop_background; rm -rf "$work"' EXIT
+log=$work/all.log
+for preset in "${presets[@]}" "${emulated[@]}"; do
+  echo "=== build $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --parallel "$jobs"
+done
+
+# The emulated suites in the background, each into a log of its own; the
+# rest meanwhile, one after another. Each in a process group of its own, so
+# that stopping it stops its JVMs too.
+for preset in "${emulated[@]}"; do
+  setsid ctest --preset "$preset" --parallel "$jobs" >"$work/$preset.log" 2>&1 &
+  pids+=($!)
+done
+for preset in "${presets[@]}"; do
+  echo "=== $preset"
   ctest --preset "$preset" --parallel "$jobs" | tee -a "$log"
 done
+failed=()
+for i in "${!emulated[@]}"; do
+  wait "${pids[$i]}" || failed+=("${emulated[$i]}")
+  echo "=== ${emulated[$i]} (under qemu)"
+  tee -a "$log" <"$work/${emulated[$i]}.log"
+done
+pids=()
+
+# One closing line over every build (CTest counts each JVM run as one test).
+total() {
+  awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
+       END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$log"
+}
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: the tests of ${failed[*]}" >&2
+  total
+  exit 1
+fi
 
 # The release last: each library it packs must be the file a platform's tests
 # ran, so it needs every platform's build.
@@ -65,7 +123,4 @@ if [ "$all_platforms" = yes ]; then
 else
   echo "SKIPPED: the release test: it needs the builds of every platform" >&2
 fi
-
-# One closing line over every build (CTest counts each JVM run as one test).
-awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
-     END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$log"
+total
