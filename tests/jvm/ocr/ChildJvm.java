@@ -36,6 +36,23 @@ final class ChildJvm {
 
     /** The same with more options for the child JVM, such as a heap size. */
     static Run runWith(List<String> jvmOptions, String stdin, String mainClass, String... args) throws Exception {
+        List<String> options = new ArrayList<>(
+                List.of("-Djava.library.path=" + System.getProperty("java.library.path")));
+        options.addAll(jvmOptions);
+        return start(options, System.getProperty("nolt.classpath"), stdin, mainClass, args);
+    }
+
+    /**
+     * A child JVM as an application starts it: its own class path and options, and no
+     * java.library.path.
+     */
+    static Run runApplication(List<String> jvmOptions, String classpath, String mainClass, String... args)
+            throws Exception {
+        return start(jvmOptions, classpath, "", mainClass, args);
+    }
+
+    private static Run start(List<String> jvmOptions, String classpath, String stdin, String mainClass,
+                             String... args) throws Exception {
         // An emulated JVM (another CPU under qemu-user) starts its children
         // through the emulator too: nolt.launcher names it.
         List<String> command = new ArrayList<>();
@@ -45,10 +62,9 @@ final class ChildJvm {
         }
         command.addAll(List.of(
                 Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED",
-                "-Djava.library.path=" + System.getProperty("java.library.path")));
+                "-Xcheck:jni", "--enable-native-access=ALL-UNNAMED"));
         command.addAll(jvmOptions);
-        command.addAll(List.of("-cp", System.getProperty("nolt.classpath"), mainClass));
+        command.addAll(List.of("-cp", classpath, mainClass));
         command.addAll(List.of(args));
         Process p = launcher.isEmpty() ? new ProcessBuilder(command).start() : startEmulated(command);
         CompletableFuture<String> out = CompletableFuture.supplyAsync(() -> drain(p.getInputStream()));
@@ -56,11 +72,16 @@ final class ChildJvm {
         try (OutputStream in = p.getOutputStream()) {
             in.write(stdin.getBytes(StandardCharsets.UTF_8));
         }
-        if (!p.waitFor(60, TimeUnit.SECONDS)) {
+        if (!p.waitFor(launcher.isEmpty() ? 60 : 300, TimeUnit.SECONDS)) {
             p.destroyForcibly();
             throw new AssertionError("child JVM did not finish: " + command);
         }
         return new Run(p.exitValue(), out.get(), err.get());
+    }
+
+    /** Whether the JVMs run emulated, under qemu-user. */
+    static boolean emulated() {
+        return !System.getProperty("nolt.launcher", "").isEmpty();
     }
 
     /**

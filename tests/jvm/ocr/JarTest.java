@@ -1,0 +1,274 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
+package ocr;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.UncheckedIOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.PosixFilePermissions;
+import java.security.MessageDigest;
+import java.util.ArrayList;
+import java.util.HexFormat;
+import java.util.List;
+import java.util.concurrent.CompletableFuture;
+import java.util.jar.JarFile;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * The jar as an application uses it: a JVM with the jar and the application on its class path and
+ * no java.library.path, whose own ocr.OCRServer loads the library with one line. The cache folder,
+ * the temporary folder and the user's home are the test's own.
+ */
+class JarTest {
+    static final Path JAR = Path.of(System.getProperty("nolt.jar"));
+    static final Path APP = Path.of(System.getProperty("nolt.app"));
+    static final String CASES = System.getProperty("nolt.cases");
+    static final String RIGHT = (TestData.cases("phonic").size() + TestData.cases("ucode").size()
+            + TestData.cases("modifier").size()) + " spot cases right\n" + ChildJvm.FILL_LINE;
+
+    /**
+     * Under emulation only the application itself runs: how the jar picks, copies and checks a
+     * file is the same Java on every CPU, and each child JVM there takes seconds.
+     */
+    static final String HOST_ONLY = "the cache's behaviour is tested on the host";
+
+    @TempDir Path work;
+
+    /** Runs the application with these options and the test's own home and temporary folder. */
+    ChildJvm.Run app(List<String> options, String... args) throws Exception {
+        List<String> all = new ArrayList<>(List.of(
+                "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp()));
+        all.addAll(options);
+        List<String> arguments = new ArrayList<>(List.of(CASES));
+        arguments.addAll(List.of(args));
+        return ChildJvm.runApplication(all, JAR + java.io.File.pathSeparator + APP, "ocr.OCRServer",
+                arguments.toArray(new String[0]));
+    }
+
+    Path tmp() throws IOException {
+        return Files.createDirectories(work.resolve("tmp"));
+    }
+
+    /** The libraries under a cache folder: every file, temporary ones included. */
+    static List<Path> filesUnder(Path folder) throws IOException {
+        if (!Files.exists(folder)) return List.of();
+        try (Stream<Path> s = Files.walk(folder)) {
+            return s.filter(Files::isRegularFile).sorted().collect(Collectors.toList());
+        }
+    }
+
+    /** The SHA-256 that the jar's list gives for this platform's library, and its path there. */
+    static String[] listed() throws IOException {
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            String list = new String(jar.getInputStream(jar.getEntry("io/github/nolt01/native/SHA256SUMS"))
+                    .readAllBytes(), StandardCharsets.UTF_8);
+            String[] line = list.trim().split("\n");
+            assertEquals(1, line.length, "one library in a build's jar: " + list);
+            return line[0].split(" +");
+        }
+    }
+
+    static String sha256(Path file) {
+        try {
+            return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(Files.readAllBytes(file)));
+        } catch (Exception e) {
+            throw new IllegalStateException(e);
+        }
+    }
+
+    @Test
+    void anApplicationLoadsTheLibraryFromTheJarInOneLine() throws Exception {
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = app(List.of("-Dnolt01.cache=" + cache));
+        ChildJvm.assertClean(run, RIGHT);
+        String[] entry = listed();
+        List<Path> files = filesUnder(cache);
+        assertEquals(1, files.size(), "one file in the cache: " + files);
+        Path file = files.get(0);
+        assertEquals(entry[0], sha256(file), "the cached file is the jar's library");
+        assertEquals(entry[1].substring(entry[1].indexOf('/') + 1), file.getFileName().toString());
+        assertTrue(file.getParent().getFileName().toString().endsWith("-" + entry[0].substring(0, 16)),
+                "the folder names the version and the SHA-256: " + file);
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file.getParent())));
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(cache)));
+
+        // A second JVM uses the file that is there.
+        long modified = Files.getLastModifiedTime(file).toMillis();
+        Files.setLastModifiedTime(file, java.nio.file.attribute.FileTime.fromMillis(modified - 60_000));
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        assertEquals(modified - 60_000, Files.getLastModifiedTime(file).toMillis(), "the file was written again");
+    }
+
+    @Test
+    void theDefaultCacheIsUnderTheUsersHome() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
+        ChildJvm.assertClean(app(List.of()), RIGHT);
+        Path cache = work.resolve("home").resolve(".cache").resolve("nolt01");
+        assertEquals(1, filesUnder(cache).size(), "one file under " + cache);
+    }
+
+    @Test
+    void manyJvmsAtOnceOnOneEmptyCacheLeaveOneFile() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        List<CompletableFuture<ChildJvm.Run>> runs = new ArrayList<>();
+        for (int i = 0; i < 8; i++) {
+            runs.add(CompletableFuture.supplyAsync(() -> {
+                try {
+                    return app(List.of("-Dnolt01.cache=" + cache), "4");
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }));
+        }
+        for (CompletableFuture<ChildJvm.Run> run : runs) ChildJvm.assertClean(run.get(), RIGHT);
+        List<Path> files = filesUnder(cache);
+        assertEquals(1, files.size(), "one file for the platform, no temporary ones left: " + files);
+        assertEquals(listed()[0], sha256(files.get(0)));
+    }
+
+    @Test
+    void aDamagedCachedFileIsReplacedNotLoaded() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        Path file = filesUnder(cache).get(0);
+        byte[] good = Files.readAllBytes(file);
+
+        // Truncated: loading it would fail outright.
+        Files.write(file, java.util.Arrays.copyOf(good, good.length / 2));
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        assertArrayEquals(good, Files.readAllBytes(file), "the truncated file was replaced");
+
+        // Altered, one byte past the headers: it might load, so the check must catch it.
+        byte[] altered = good.clone();
+        altered[altered.length / 2] ^= 0x55;
+        Files.write(file, altered);
+        ChildJvm.Run run = app(List.of("-Dnolt01.cache=" + cache));
+        ChildJvm.assertClean(run, RIGHT);
+        assertArrayEquals(good, Files.readAllBytes(file), "the altered file was replaced");
+        assertEquals(1, filesUnder(cache).size());
+    }
+
+    @Test
+    void aCacheFolderThatOthersCanWriteIsNotUsed() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path open = Files.createDirectories(work.resolve("open"));
+        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + open)), RIGHT);
+        assertEquals(List.of(), filesUnder(open), "nothing written into a folder others can write");
+        assertEquals(1, filesUnder(tmp()).size(), "the library went to the per-user folder under java.io.tmpdir");
+
+        // With the fallback unsafe too, nothing is loaded, and the message says why for each.
+        Files.setPosixFilePermissions(tmp(), PosixFilePermissions.fromString("rwxrwxrwx"));
+        Path fallback = filesUnder(tmp()).get(0).getParent().getParent();
+        Files.setPosixFilePermissions(fallback, PosixFilePermissions.fromString("rwxrwxrwx"));
+        ChildJvm.Run run = app(List.of("-Dnolt01.cache=" + open));
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("UnsatisfiedLinkError"), run.err());
+        assertTrue(run.err().contains(open + ": group or others can write it"), run.err());
+        assertTrue(run.err().contains(fallback + ": group or others can write it"), run.err());
+        assertTrue(run.err().contains("-Dnolt01.cache=") && run.err().contains("-Dnolt01.library="), run.err());
+        assertEquals("", run.out(), "nothing loaded");
+    }
+
+    @Test
+    void aCacheFolderOwnedByAnotherUserIsNotUsed() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        assumeTrue("root".equals(System.getProperty("user.name")), "needs root to give a folder away");
+        Path theirs = Files.createDirectories(work.resolve("theirs"));
+        Files.setPosixFilePermissions(theirs, PosixFilePermissions.fromString("rwx------"));
+        Files.setAttribute(theirs, "unix:uid", 65534);
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + theirs)), RIGHT);
+        assertEquals(List.of(), filesUnder(theirs));
+        assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback");
+    }
+
+    @Test
+    void aNamedFileIsUsedAsItIsAndAMissingOneFailsAtOnce() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        Path own = Files.copy(filesUnder(cache).get(0), work.resolve("mine.so"));
+        Path unused = work.resolve("unused-cache");
+        ChildJvm.assertClean(app(List.of("-Dnolt01.library=" + own, "-Dnolt01.cache=" + unused)), RIGHT);
+        assertFalse(Files.exists(unused), "a named file needs no cache");
+
+        Path missing = work.resolve("no-such-library.so");
+        ChildJvm.Run run = app(List.of("-Dnolt01.library=" + missing, "-Dnolt01.cache=" + unused));
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("-Dnolt01.library names " + missing + ", which is not a readable file"),
+                run.err());
+        assertFalse(Files.exists(unused), "no fall back to the jar's library");
+    }
+
+    @Test
+    void aNoexecFolderIsPassedOver() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path mount = Files.createDirectories(work.resolve("noexec"));
+        List<String> command = new ArrayList<>(List.of("unshare", "-m", "sh", "-c",
+                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", mount.toString()));
+        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        command.addAll(List.of("-Xcheck:jni", "--enable-native-access=ALL-UNNAMED", "-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + mount,
+                "-cp", JAR + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES));
+        Process probe = new ProcessBuilder("unshare", "-m", "sh", "-c",
+                "mount -t tmpfs -o noexec nolt01-probe \"$0\"", mount.toString()).redirectErrorStream(true).start();
+        String why = new String(probe.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        boolean can = probe.waitFor() == 0;
+        if (!can && "true".equals(System.getenv("CI"))) {
+            throw new AssertionError("cannot mount a noexec tmpfs in a mount namespace here (needed under CI): " + why);
+        }
+        assumeTrue(can, "SKIPPED: cannot mount a noexec tmpfs in a mount namespace here: " + why);
+
+        Process p = new ProcessBuilder(command).start();
+        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> drain(p.getErrorStream()));
+        String out = drain(p.getInputStream());
+        assertEquals(0, p.waitFor(), err.get());
+        assertEquals(RIGHT, out);
+        assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback, off the noexec mount");
+    }
+
+    private static String drain(InputStream in) {
+        try (in) {
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
+    }
+
+    @Test
+    void theJarIsForJava8AndNamesItsModule() throws Exception {
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            List<String> classes = jar.stream().map(e -> e.getName()).filter(n -> n.endsWith(".class"))
+                    .collect(Collectors.toList());
+            assertEquals(List.of("io/github/nolt01/NoltLibrary.class"), classes);
+            for (String name : classes) {
+                byte[] head = jar.getInputStream(jar.getEntry(name)).readNBytes(8);
+                assertEquals(0xCAFEBABE, java.nio.ByteBuffer.wrap(head).getInt(0));
+                assertEquals(52, ((head[6] & 0xff) << 8) | (head[7] & 0xff), name + ": class file version");
+            }
+            assertEquals("io.github.nolt01", jar.getManifest().getMainAttributes().getValue("Automatic-Module-Name"));
+            List<String> names = jar.stream().map(e -> e.getName()).collect(Collectors.toList());
+            List<String> sorted = new ArrayList<>(names.subList(2, names.size()));
+            sorted.sort(null);
+            assertEquals(sorted, names.subList(2, names.size()), "entries after the manifest in sorted order");
+        }
+    }
+}

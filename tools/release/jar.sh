@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
+# Packs the nolt01 jar: the class NoltLibrary (compiled for Java 8), each
+# library under io/github/nolt01/native/<platform>/, their SHA-256 in
+# io/github/nolt01/native/SHA256SUMS, and a manifest with the module name.
+# The bytes depend only on the inputs and the JDK's jar tool: sorted entries,
+# every time EPOCH (seconds).
+#
+#   jar.sh OUT VERSION EPOCH CLASSES_DIR PLATFORM=LIBRARY...
+set -euo pipefail
+out=$(realpath -m -- "$1")
+version=$2
+epoch=$3
+classes=$4
+shift 4
+stage=$(mktemp -d "$out.stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+
+native=io/github/nolt01/native
+mkdir -p "$stage/$native"
+(cd "$classes" && find io -name '*.class' -print0 | tar --null -T - -cf -) | tar -xf - -C "$stage"
+for pair in "$@"; do
+  platform=${pair%%=*}
+  library=${pair#*=}
+  mkdir -p "$stage/$native/$platform"
+  cp "$library" "$stage/$native/$platform/"
+done
+(cd "$stage/$native" && find . -mindepth 2 -type f | sed 's|^\./||' | LC_ALL=C sort |
+  xargs sha256sum >SHA256SUMS)
+cat >"$stage/manifest.txt" <<MANIFEST
+Automatic-Module-Name: io.github.nolt01
+Implementation-Title: nolt01
+Implementation-Version: $version
+Implementation-Vendor: The nolt01 Authors
+MANIFEST
+date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
+(cd "$stage" && find io -type f | LC_ALL=C sort >entries.txt &&
+  jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt)
+mv -f "$stage/nolt01.jar" "$out"
