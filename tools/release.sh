@@ -5,8 +5,9 @@
 # Makes the release in DIST (default dist/ in the checkout): for each platform
 # an archive with the stripped library, a README.txt, the chart of classes,
 # LICENSE and THIRD-PARTY-NOTICES.txt; one archive with the debug information
-# of them all; the bill of materials nolt01-<version>.spdx.json (SPDX 2.3);
-# and SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
+# of them all; the jar nolt01-<version>.jar with every library, checked
+# against them, and a Maven repository that holds it (an archive); the bill
+# of materials nolt01-<version>.spdx.json (SPDX 2.3); and SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
 # test script does).
 #
 # The bytes depend only on the commit and the toolchain: the script runs in
@@ -52,7 +53,8 @@ fi
 
 # What this version's release writes into DIST. Anything else there, another
 # version's release included, is not ours to replace.
-release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json")
+release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json"
+  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
 for platform in "${platforms[@]}"; do
   case $platform in
     linux-*) release_files+=("nolt01-$version-$platform.tar.gz") ;;
@@ -238,6 +240,27 @@ cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$debug/"
 normalise "$debug"
 pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 
+# The jar with every library, checked against them, and a Maven repository
+# that holds it with its pom, sources and javadoc.
+libraries=()
+for platform in "${platforms[@]}"; do
+  case $platform in
+    linux-*) libraries+=("$platform=build-release-$platform/nolt/libnolt01.so") ;;
+    windows-*) libraries+=("$platform=build-release-$platform/nolt/nolt01.dll") ;;
+  esac
+done
+jar=$dist/nolt01-$version.jar
+bash tools/release/jar.sh "$jar" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \
+  "${libraries[@]}"
+python3 tests/release/check_jar.py "$jar" "${libraries[@]}" ||
+  { echo "the jar does not carry the release's libraries: no release" >&2; exit 1; }
+python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"  # what it holds, for the bill of materials
+repo=$stage/nolt01-$version-maven-repository
+bash tools/release/maven.sh "$repo" "$version" "$SOURCE_DATE_EPOCH" "$jar" \
+  build-release-linux-x86_64/java/src/io/github/nolt01/NoltLibrary.java
+normalise "$repo"
+python3 tools/release/zip.py "$dist/nolt01-$version-maven-repository.zip" "$repo" "$SOURCE_DATE_EPOCH"
+
 # The bill of materials: every archive and file, and what each library
 # contains, from its build's linker map.
 builds=()
@@ -245,6 +268,6 @@ for platform in "${platforms[@]}"; do builds+=("$platform=build-release-$platfor
 python3 tools/release/sbom.py "$dist/nolt01-$version.spdx.json" "$version" "${commit%% *}" \
   "$dirty" "$SOURCE_DATE_EPOCH" "$dist" "$stage" "${builds[@]}"
 
-(cd "$dist" && sha256sum -- *.tar.gz *.zip *.spdx.json | sort -k2 >SHA256SUMS)
+(cd "$dist" && sha256sum -- *.tar.gz *.zip *.jar *.spdx.json | sort -k2 >SHA256SUMS)
 echo "release $version of $commit in $dist:"
 (cd "$dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')

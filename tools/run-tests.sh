@@ -18,7 +18,11 @@ cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
 need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-headless \
-  googletest libgtest-dev junit5 disorderfs musl-tools reuse
+  googletest libgtest-dev junit5 disorderfs musl-tools reuse util-linux
+# Maven and the plugins the example application builds with, offline.
+need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-java \
+  libmaven-compiler-plugin-java libsurefire-java libmaven-jar-plugin-java \
+  libmaven-install-plugin-java libmaven-dependency-plugin-java libexec-maven-plugin-java
 need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
 # The target's JDK brings its C and C++ libraries, which the test programs
 # need; musl-dev brings musl's loader and C library for the target.
@@ -46,13 +50,14 @@ fi
 presets=(default clang asan tsan)
 emulated=()
 all_platforms=yes
-for group in windows aarch64 armhf ppc64le s390x; do
+for group in maven windows aarch64 armhf ppc64le s390x; do
   missing=$(group_missing "$group")
   if [ "$group" = s390x ] && [ -z "$missing" ] && [ -z "$s390x_root" ]; then
     missing="the s390x JRE folder (tools/lib/s390x-root.sh)"
   fi
   if [ -z "$missing" ]; then
     case $group in
+      maven) ;;  # the release test builds the example application with it
       windows) presets+=(windows-x86 windows-x64) ;;
       aarch64) emulated+=(linux-arm64) ;;
       armhf) emulated+=(linux-armhf) ;;

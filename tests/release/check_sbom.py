@@ -118,7 +118,7 @@ def main():
 
     archives = {p.get("packageFileName"): p for p in doc["packages"] if "packageFileName" in p}
     for name in sorted(os.listdir(dist)):
-        if not (name.endswith(".tar.gz") or name.endswith(".zip")):
+        if not name.endswith((".tar.gz", ".zip", ".jar")):
             continue
         p = archives.get(name)
         check(p is not None, f"the archive {name} is not in the document")
@@ -138,7 +138,12 @@ def main():
         sums = {c["algorithm"]: c["checksumValue"] for c in f["checksums"]}
         check(sums.get("SHA1") == sha(path, "sha1"), f"{f['fileName']}: SHA-1")
         check(sums.get("SHA256") == sha(path, "sha256"), f"{f['fileName']}: SHA-256")
-        if os.path.basename(path) in ("libnolt01.so", "nolt01.dll"):
+        if os.path.basename(path) in ("libnolt01.so", "nolt01.dll") and ".jar/" in f["fileName"]:
+            # A library in the jar is a copy of a released one, checksums and all.
+            copies = related.get((f["SPDXID"], "COPY_OF"), [])
+            check(len(copies) == 1 and elements.get(copies[0], {}).get("checksums") == f["checksums"],
+                  f"{f['fileName']} is not a copy of a released library")
+        elif os.path.basename(path) in ("libnolt01.so", "nolt01.dll"):
             i = f["SPDXID"]
             check(related.get((i, "GENERATED_FROM")) == ["SPDXRef-Package-nolt01"],
                   f"{f['fileName']} is not generated from nolt01")

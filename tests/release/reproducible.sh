@@ -85,7 +85,8 @@ cat "$a/SHA256SUMS"
 platforms=("${tested[@]%%=*}")
 expected=$(for platform in "${platforms[@]}"; do
   case $platform in linux-*) echo "nolt01-$version-$platform.tar.gz" ;; *) echo "nolt01-$version-$platform.zip" ;; esac
-done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json")
+done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json" \
+  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
 [ "$(cd "$a" && LC_ALL=C ls)" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
 
 # Where gdb places a function of the library from the debug information:
@@ -171,6 +172,7 @@ unpacked=$work/unpacked
 mkdir "$unpacked"
 for archive in "$a"/*.tar.gz; do tar -xzf "$archive" -C "$unpacked"; done
 for archive in "$a"/*.zip; do python3 -m zipfile -e "$archive" "$unpacked"; done
+python3 -m zipfile -e "$a/nolt01-$version.jar" "$unpacked/nolt01-$version.jar"
 python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
 
@@ -182,3 +184,28 @@ for pair in "${tested[@]}"; do
     fail "the released $platform library is not the one its tests ran ($file)"
   echo "the released $platform library is byte for byte the tested $file"
 done
+
+# The jar carries every released library as its list says, and the Maven
+# repository holds that very jar.
+released=()
+for platform in "${platforms[@]}"; do
+  case $platform in linux-*) library=libnolt01.so ;; *) library=nolt01.dll ;; esac
+  released+=("$platform=$x/nolt01-$version-$platform/$library")
+done
+python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||
+  fail "the jar does not carry the released libraries"
+repo=$unpacked/nolt01-$version-maven-repository/io/github/nolt01/nolt01
+cmp "$a/nolt01-$version.jar" "$repo/$version/nolt01-$version.jar" || fail "the repository's jar is not the released one"
+for f in "$repo/$version"/*.{jar,pom} "$repo/maven-metadata.xml"; do
+  for sum in md5 sha1 sha256 sha512; do
+    [ "$(cat "$f.$sum")" = "$("${sum}sum" <"$f" | cut -d' ' -f1)" ] || fail "$f.$sum does not check"
+  done
+done
+for kind in sources javadoc; do
+  [ -s "$repo/$version/nolt01-$version-$kind.jar" ] || fail "the repository has no -$kind.jar"
+done
+echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums"
+
+# An application built with Maven against the release's repository, offline.
+bash "$(dirname "$0")/maven_app.sh" "$source_dir" "$unpacked/nolt01-$version-maven-repository" "$version" \
+  "$work/maven" || fail "the Maven build of the example application"

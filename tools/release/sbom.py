@@ -5,8 +5,9 @@
 
     sbom.py OUT VERSION COMMIT DIRTY EPOCH DIST STAGE PLATFORM=BUILD_DIR...
 
-It describes the nolt01 package; each archive in DIST and every file in it
-(unpacked in STAGE, one folder per archive), with their checksums; the
+It describes the nolt01 package; each archive in DIST and the jar, and every
+file in them (unpacked in STAGE, one folder per archive), with their
+checksums, the jar's libraries as copies of the released ones; the
 toolchain parts that each library contains, found in its build's linker map
 (BUILD_DIR/nolt/<library>.map) and named by their Debian packages, with
 versions and licences; the compiler and binutils that built it
@@ -165,10 +166,15 @@ def main():
     mingw_package = None
 
     for archive in sorted(os.listdir(dist)):
-        if not (archive.endswith(".tar.gz") or archive.endswith(".zip")):
+        if archive.endswith(".jar"):
+            # The jar, unpacked in STAGE under its own name: its libraries
+            # are copies of the released ones.
+            top, platform, purpose = archive, "jar", "LIBRARY"
+        elif archive.endswith(".tar.gz") or archive.endswith(".zip"):
+            top = re.sub(r"\.(tar\.gz|zip)$", "", archive)
+            platform, purpose = top[len(f"nolt01-{version}-"):], "ARCHIVE"
+        else:
             continue
-        top = re.sub(r"\.(tar\.gz|zip)$", "", archive)
-        platform = top[len(f"nolt01-{version}-"):]
         archive_id = spdx_id("Archive", platform)
         contents = [os.path.join(folder, name)
                     for folder, _, names in sorted(os.walk(os.path.join(stage, top)))
@@ -187,7 +193,7 @@ def main():
             "licenseConcluded": "NOASSERTION",
             "licenseDeclared": "NOASSERTION",
             "copyrightText": "NOASSERTION",
-            "primaryPackagePurpose": "ARCHIVE",
+            "primaryPackagePurpose": purpose,
         })
         relate("SPDXRef-DOCUMENT", "DESCRIBES", archive_id)
         for path in contents:
@@ -198,13 +204,18 @@ def main():
             files.append({
                 "SPDXID": file_id,
                 "fileName": "./" + rel,
-                "fileTypes": ["BINARY"] if library or name.endswith(".debug") else ["TEXT"],
+                "fileTypes": ["BINARY"] if library or name.endswith((".debug", ".class"))
+                else ["ARCHIVE"] if name.endswith((".jar", ".zip")) else ["TEXT"],
                 "checksums": checksums(path),
                 "licenseConcluded": "NOASSERTION",
                 "copyrightText": "NOASSERTION",
             })
             relate(archive_id, "CONTAINS", file_id)
             if not library:
+                continue
+            if platform == "jar":
+                released = f"nolt01-{version}-{os.path.basename(os.path.dirname(path))}/{name}"
+                relate(file_id, "COPY_OF", spdx_id("File", released))
                 continue
             relate(file_id, "GENERATED_FROM", nolt["SPDXID"])
             build = builds[platform]

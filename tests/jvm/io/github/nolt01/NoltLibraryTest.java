@@ -7,14 +7,18 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.security.MessageDigest;
+import java.util.Random;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Which library a JVM gets, from what it reports of itself: os.name, os.arch and
- * sun.arch.data.model, as real JVMs report them. The JVM's own CPU counts, not the kernel's.
+ * sun.arch.data.model, as real JVMs report them (the JVM's own CPU counts, not the kernel's); and
+ * the jar's own SHA-256 against the JDK's.
  */
-class PlatformTest {
+class NoltLibraryTest {
     @ParameterizedTest(name = "{0} / {1} / {2} -> {3}")
     @CsvSource({
         "Linux, amd64, 64, linux-x86_64",
@@ -66,5 +70,16 @@ class PlatformTest {
     @CsvSource({"/mnt/with\\040space, /mnt/with space", "/plain, /plain", "/a\\134b, /a\\b"})
     void mountPointsAreUnescaped(String field, String path) {
         assertEquals(path, NoltLibrary.unescape(field));
+    }
+
+    // Around the block boundaries, where the padding changes: 55 bytes fit one block with the
+    // length, 56 do not.
+    @ParameterizedTest(name = "SHA-256 of {0} bytes")
+    @ValueSource(ints = {0, 1, 3, 55, 56, 63, 64, 65, 119, 120, 1000, 65537})
+    void sha256IsTheJdksOwn(int length) throws Exception {
+        byte[] data = new byte[length];
+        new Random(length).nextBytes(data);
+        assertEquals(NoltLibrary.hex(MessageDigest.getInstance("SHA-256").digest(data)),
+                NoltLibrary.hex(NoltLibrary.sha256(data)));
     }
 }

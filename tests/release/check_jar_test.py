@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""The jar check catches a jar that does not match the release: a jar packed
+by tools/release/jar.sh from two small libraries passes it, and each fault
+planted in it, or in what it is checked against, fails it with its message.
+
+    check_jar_test.py SOURCE_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NATIVE = "io/github/nolt01/native/"
+
+
+def rewrite(jar, out, change):
+    """A copy of JAR with change(name, data) -> data, or None to leave the entry out."""
+    with zipfile.ZipFile(jar) as src, zipfile.ZipFile(out, "w") as dst:
+        for info in src.infolist():
+            data = change(info.filename, src.read(info.filename))
+            if data is not None:
+                dst.writestr(info, data)
+    return out
+
+
+def main():
+    source_dir = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        libs = {}
+        for platform, name in (("linux-x86_64", "libnolt01.so"), ("windows-x86", "nolt01.dll")):
+            os.makedirs(os.path.join(root, platform))
+            libs[platform] = os.path.join(root, platform, name)
+            with open(libs[platform], "wb") as f:
+                f.write(f"the {platform} library".encode())
+        classes = os.path.join(root, "classes", "io", "github", "nolt01")
+        os.makedirs(classes)
+        with open(os.path.join(classes, "NoltLibrary.class"), "wb") as f:
+            f.write(b"\xca\xfe\xba\xbe\x00\x00\x00\x34rest")
+        jar = os.path.join(root, "nolt01.jar")
+        subprocess.run(["bash", os.path.join(source_dir, "tools/release/jar.sh"), jar, "9.9.9",
+                        "315532802", os.path.join(root, "classes")]
+                       + [f"{p}={l}" for p, l in libs.items()], check=True)
+        pairs = [f"{p}={l}" for p, l in libs.items()]
+        os.makedirs(os.path.join(root, "other"))
+        other = os.path.join(root, "other", "libnolt01.so")
+        with open(other, "wb") as f:
+            f.write(b"another build")
+
+        def check(jar_path, args):
+            return subprocess.run([sys.executable, os.path.join(HERE, "check_jar.py"), jar_path] + args,
+                                  capture_output=True, text=True)
+
+        good = check(jar, pairs)
+        if good.returncode != 0:
+            failures.append("the right jar fails the check:\n" + good.stderr)
+
+        def sums(change):
+            return lambda n, d: change(d) if n == NATIVE + "SHA256SUMS" else d
+
+        planted = [
+            ("a list that gives a library another SHA-256",
+             rewrite(jar, os.path.join(root, "a.jar"), sums(lambda d: d.replace(d[:8], b"00000000", 1))),
+             pairs, "the jar's list gives linux-x86_64/libnolt01.so"),
+            ("a library altered after the list was written",
+             rewrite(jar, os.path.join(root, "b.jar"),
+                     lambda n, d: d + b"!" if n.endswith("nolt01.dll") else d),
+             pairs, "is not the released"),
+            ("a jar without one of the release's libraries",
+             rewrite(jar, os.path.join(root, "c.jar"),
+                     lambda n, d: None if n.endswith("libnolt01.so") else d),
+             pairs, "the jar lacks the linux-x86_64 library"),
+            ("a release library the jar was not made with", jar,
+             [f"linux-x86_64={other}", pairs[1]], "is not the released"),
+            ("a release with a platform more than the jar has", jar,
+             pairs + [f"linux-s390x={other}"], "the jar lacks the linux-s390x library"),
+            ("a list that names a library the release lacks", jar, pairs[:1],
+             "the jar's list names windows-x86/nolt01.dll"),
+            ("a class file for a later Java",
+             rewrite(jar, os.path.join(root, "d.jar"),
+                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith(".class") else d),
+             pairs, "is not a Java 8 class file"),
+        ]
+        for what, jar_path, args, message in planted:
+            result = check(jar_path, args)
+            if result.returncode == 0 or message not in result.stderr:
+                failures.append(f"{what}: the check did not fail with \"{message}\" "
+                                f"(exit {result.returncode}):\n{result.stderr}")
+            else:
+                print(f"caught {what}: {result.stderr.strip().splitlines()[0]}")
+    for f in failures:
+        print("FAILED: " + f, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

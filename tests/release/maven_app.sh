@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
+# Builds the example application examples/maven with Maven, offline, against
+# the release's Maven repository (as a file:// repository) and Debian's
+# /usr/share/maven-repo in place of the central one, runs it and checks what
+# it prints. Everything Maven writes goes to WORK: its local repository, the
+# application's copy and its cache; /usr/share/maven-repo is never written.
+#
+#   maven_app.sh SOURCE_DIR REPOSITORY VERSION WORK
+set -euo pipefail
+source_dir=$1
+repository=$(realpath -- "$2")
+version=$3
+work=$(realpath -m -- "$4")
+fail() { echo "FAILED: $*" >&2; exit 1; }
+mkdir -p "$work"
+cp -r "$source_dir/examples/maven" "$work/app"
+
+releases() {
+  echo "<releases><checksumPolicy>$1</checksumPolicy></releases><snapshots><enabled>false</enabled></snapshots>"
+}
+cat >"$work/settings.xml" <<SETTINGS
+<settings>
+  <localRepository>$work/m2</localRepository>
+  <offline>true</offline>
+  <profiles>
+    <profile>
+      <id>offline</id>
+      <repositories>
+        <repository><id>central</id><url>file:///usr/share/maven-repo</url>$(releases ignore)</repository>
+        <repository><id>nolt01</id><url>file://$repository</url>$(releases fail)</repository>
+      </repositories>
+      <pluginRepositories>
+        <pluginRepository><id>central</id><url>file:///usr/share/maven-repo</url>$(releases ignore)</pluginRepository>
+      </pluginRepositories>
+    </profile>
+  </profiles>
+  <activeProfiles><activeProfile>offline</activeProfile></activeProfiles>
+</settings>
+SETTINGS
+echo "<settings/>" >"$work/global-settings.xml"  # not Debian's, whose local repository is /usr/share/maven-repo
+
+touch "$work/before"
+started=$(date +%s%N)
+# The application's output (standard output and error) goes to a file of its
+# own: Maven's console would add its colour codes.
+(cd "$work/app" && mvn -B -q -o -Daether.offline.protocols=file -s "$work/settings.xml" \
+   -gs "$work/global-settings.xml" -Dmaven.repo.local="$work/m2" -Dnolt01.version="$version" \
+   "-Djvm.options=-Dnolt01.cache=$work/cache" "-Dexec.outputFile=$work/out.txt" package exec:exec) \
+  >"$work/maven.txt" 2>"$work/err.txt" || { cat "$work/maven.txt" "$work/err.txt"; fail "mvn package exec:exec"; }
+took=$(( ($(date +%s%N) - started) / 1000000 ))
+expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
+[ "$(cat "$work/out.txt")" = "$expected" ] || { cat "$work/out.txt" "$work/err.txt"; fail "the application printed the above"; }
+# Maven 3.8 writes a colour reset or two even in batch mode: nothing else.
+[ -z "$(sed 's/\x1b\[[0-9;]*m//g' "$work/err.txt" "$work/maven.txt")" ] ||
+  { cat "$work/maven.txt" "$work/err.txt"; fail "Maven printed the above"; }
+[ -f "$work/m2/io/github/nolt01/nolt01/$version/nolt01-$version.jar" ] || fail "Maven did not resolve nolt01 $version"
+[ -z "$(find /usr/share/maven-repo -newer "$work/before" -print -quit 2>/dev/null)" ] ||
+  fail "the build wrote into /usr/share/maven-repo"
+echo "Maven built and ran the example against the release's repository, offline, in $took ms: $(head -1 "$work/out.txt")"

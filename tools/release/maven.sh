@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
+# Lays out a Maven repository in REPO (a new folder) in the standard layout,
+# io/github/nolt01/nolt01/VERSION/: the jar, its .pom, -sources.jar and
+# -javadoc.jar (the javadoc of NoltLibrary), each with .md5, .sha1, .sha256
+# and .sha512, and the artifact's maven-metadata.xml with its checksums. The
+# bytes depend only on the inputs and the JDK: every time is EPOCH.
+#
+#   maven.sh REPO VERSION EPOCH JAR SOURCE
+#
+# SOURCE is NoltLibrary.java as the build configured it.
+set -euo pipefail
+repo=$1
+version=$2
+epoch=$3
+jar=$4
+source=$5
+group=io.github.nolt01
+artifact=nolt01
+folder=$repo/${group//.//}/$artifact
+mkdir -p "$folder/$version"
+date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
+work=$(mktemp -d "$repo.work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cp "$jar" "$folder/$version/$artifact-$version.jar"
+
+# The sources and the javadoc, each a jar of sorted entries with fixed times.
+mkdir -p "$work/sources/io/github/nolt01" "$work/javadoc"
+cp "$source" "$work/sources/io/github/nolt01/NoltLibrary.java"
+javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
+  -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
+for kind in sources javadoc; do
+  (cd "$work/$kind" && find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$work/$kind.txt" &&
+    jar --create --file "$work/$kind.jar" --date="$date" "@$work/$kind.txt")
+  cp "$work/$kind.jar" "$folder/$version/$artifact-$version-$kind.jar"
+done
+
+cat >"$folder/$version/$artifact-$version.pom" <<POM
+<?xml version="1.0" encoding="UTF-8"?>
+<project xmlns="http://maven.apache.org/POM/4.0.0"
+         xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+         xsi:schemaLocation="http://maven.apache.org/POM/4.0.0 https://maven.apache.org/xsd/maven-4.0.0.xsd">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>$group</groupId>
+  <artifactId>$artifact</artifactId>
+  <version>$version</version>
+  <packaging>jar</packaging>
+  <name>nolt01</name>
+  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le and s390x, glibc or musl; Windows x86 and x64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
+  <licenses>
+    <license>
+      <name>Apache-2.0</name>
+      <url>https://www.apache.org/licenses/LICENSE-2.0.txt</url>
+      <distribution>repo</distribution>
+    </license>
+  </licenses>
+  <organization>
+    <name>The nolt01 Authors</name>
+  </organization>
+</project>
+POM
+
+stamp=$(date -u -d "@$epoch" '+%Y%m%d%H%M%S')
+cat >"$folder/maven-metadata.xml" <<METADATA
+<?xml version="1.0" encoding="UTF-8"?>
+<metadata>
+  <groupId>$group</groupId>
+  <artifactId>$artifact</artifactId>
+  <versioning>
+    <latest>$version</latest>
+    <release>$version</release>
+    <versions>
+      <version>$version</version>
+    </versions>
+    <lastUpdated>$stamp</lastUpdated>
+  </versioning>
+</metadata>
+METADATA
+
+# Each file's checksums, as Maven writes them: the hex digest alone.
+for f in "$folder"/maven-metadata.xml "$folder/$version"/*; do
+  for sum in md5 sha1 sha256 sha512; do
+    "${sum}sum" <"$f" | cut -d' ' -f1 | tr -d '\n' >"$f.$sum"
+  done
+done
