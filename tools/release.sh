@@ -53,14 +53,12 @@ fi
 
 # What this version's release writes into DIST. Anything else there, another
 # version's release included, is not ours to replace.
+# Each platform's library file, and the archive that holds it.
+library_of() { case $1 in windows-*) echo nolt01.dll ;; *) echo libnolt01.so ;; esac; }
+archive_of() { case $1 in windows-*) echo "nolt01-$version-$1.zip" ;; *) echo "nolt01-$version-$1.tar.gz" ;; esac; }
 release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json"
   "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
-for platform in "${platforms[@]}"; do
-  case $platform in
-    linux-*) release_files+=("nolt01-$version-$platform.tar.gz") ;;
-    windows-*) release_files+=("nolt01-$version-$platform.zip") ;;
-  esac
-done
+for platform in "${platforms[@]}"; do release_files+=("$(archive_of "$platform")"); done
 is_release_file() {
   local f
   for f in "${release_files[@]}"; do [ "$1" = "$f" ] && return 0; done
@@ -217,10 +215,7 @@ normalise() {
 }
 
 for platform in "${platforms[@]}"; do
-  case $platform in
-    linux-*) library=libnolt01.so ;;
-    windows-*) library=nolt01.dll ;;
-  esac
+  library=$(library_of "$platform")
   built="build-release-$platform/nolt/$library"
   top="$stage/nolt01-$version-$platform"
   mkdir -p "$top" "$debug/$platform"
@@ -244,10 +239,7 @@ pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 # that holds it with its pom, sources and javadoc.
 libraries=()
 for platform in "${platforms[@]}"; do
-  case $platform in
-    linux-*) libraries+=("$platform=build-release-$platform/nolt/libnolt01.so") ;;
-    windows-*) libraries+=("$platform=build-release-$platform/nolt/nolt01.dll") ;;
-  esac
+  libraries+=("$platform=build-release-$platform/nolt/$(library_of "$platform")")
 done
 jar=$dist/nolt01-$version.jar
 bash tools/release/jar.sh "$jar" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \

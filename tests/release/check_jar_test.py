@@ -13,6 +13,10 @@ import sys
 import tempfile
 import zipfile
 
+sys.dont_write_bytecode = True  # leave nothing behind in the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted as planted_faults  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 NATIVE = "io/github/nolt01/native/"
 
@@ -85,16 +89,10 @@ def main():
                      lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith(".class") else d),
              pairs, "is not a Java 8 class file"),
         ]
-        for what, jar_path, args, message in planted:
-            result = check(jar_path, args)
-            if result.returncode == 0 or message not in result.stderr:
-                failures.append(f"{what}: the check did not fail with \"{message}\" "
-                                f"(exit {result.returncode}):\n{result.stderr}")
-            else:
-                print(f"caught {what}: {result.stderr.strip().splitlines()[0]}")
-    for f in failures:
-        print("FAILED: " + f, file=sys.stderr)
-    return 1 if failures else 0
+        failures += planted_faults.caught(
+            (what, message, lambda j=jar_path, a=args: check(j, a))
+            for what, jar_path, args, message in planted)
+    return planted_faults.report(failures)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,10 @@ import sys
 import tarfile
 import tempfile
 
+sys.dont_write_bytecode = True  # leave nothing behind in the checkout
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted  # noqa: E402
+
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_sbom.py")
 VERSION = "9.9.9"
 COMMIT = "0123456789abcdef0123456789abcdef01234567"
@@ -168,18 +172,14 @@ def main():
         result = run(root, dist, unpacked, dirty, "dirty")
         if result.returncode != 0:
             failures.append("a dirty release, marked, fails the check:\n" + result.stderr)
-        for what, breaks, state, message in BROKEN:
-            broken = copy.deepcopy(doc)
-            breaks(broken)
-            result = run(root, dist, unpacked, broken, state)
-            if result.returncode == 0 or message not in result.stderr:
-                failures.append(f"{what}: the check did not fail with \"{message}\" "
-                                f"(exit {result.returncode}):\n{result.stderr}")
-            else:
-                print(f"caught {what}: {result.stderr.strip().splitlines()[0]}")
-    for f in failures:
-        print("FAILED: " + f, file=sys.stderr)
-    return 1 if failures else 0
+        def broken(breaks, state):
+            d = copy.deepcopy(doc)
+            breaks(d)
+            return run(root, dist, unpacked, d, state)
+
+        failures += planted.caught((what, message, lambda b=breaks, s=state: broken(b, s))
+                                   for what, breaks, state, message in BROKEN)
+    return planted.report(failures)
 
 
 if __name__ == "__main__":
