@@ -15,7 +15,7 @@ have its build tools; every LicenseRef must have its text. And the rules
 that SPDX tools enforce: a package that contains files has filesAnalyzed
 true and the packageVerificationCode of SPDX 2.3 clause 7.9, one that does
 not analyse its files contains none; no relationship appears twice; package
-URLs are percent-encoded as the purl specification asks. A release of a
+URLs have their name and version percent-encoded ("+" as %2B). A release of a
 work tree with uncommitted changes (dirty) must say so in the nolt01
 package's sourceInfo and have a namespace of its own; a clean one neither.
 """

@@ -71,8 +71,8 @@ def verification_code(paths):
 
 
 def purl_deb(name, version, arch):
-    """A Debian package URL, its name and version percent-encoded as the purl
-    specification asks ("g++-12" is "g%2B%2B-12")."""
+    """A Debian package URL, its name and version percent-encoded, so that
+    "g++-12" is "g%2B%2B-12" and every purl tool reads it."""
     def q(s):
         return urllib.parse.quote(s, safe="")
     return f"pkg:deb/debian/{q(name)}@{q(version)}?arch={q(arch)}"
