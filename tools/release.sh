@@ -226,9 +226,8 @@ for platform in "${platforms[@]}"; do
   readme "$platform" "$library" "$built" >"$top/README.txt"
   normalise "$top"
   case $platform in
-    linux-*) pack_tar "$dist/nolt01-$version-$platform.tar.gz" "$top" ;;
-    windows-*) python3 tools/release/zip.py "$dist/nolt01-$version-$platform.zip" "$top" \
-                 "$SOURCE_DATE_EPOCH" ;;
+    linux-*) pack_tar "$dist/$(archive_of "$platform")" "$top" ;;
+    windows-*) python3 tools/release/zip.py "$dist/$(archive_of "$platform")" "$top" "$SOURCE_DATE_EPOCH" ;;
   esac
 done
 cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$debug/"

@@ -39,7 +39,7 @@ final class ChildJvm {
         List<String> options = new ArrayList<>(
                 List.of("-Djava.library.path=" + System.getProperty("java.library.path")));
         options.addAll(jvmOptions);
-        return start(options, System.getProperty("nolt.classpath"), stdin, mainClass, args);
+        return start(List.of(), options, System.getProperty("nolt.classpath"), stdin, mainClass, args);
     }
 
     /**
@@ -48,14 +48,20 @@ final class ChildJvm {
      */
     static Run runApplication(List<String> jvmOptions, String classpath, String mainClass, String... args)
             throws Exception {
-        return start(jvmOptions, classpath, "", mainClass, args);
+        return start(List.of(), jvmOptions, classpath, "", mainClass, args);
     }
 
-    private static Run start(List<String> jvmOptions, String classpath, String stdin, String mainClass,
-                             String... args) throws Exception {
+    /** The same, started by a command that runs the rest of its arguments (unshare, say). */
+    static Run runApplicationUnder(List<String> prefix, List<String> jvmOptions, String classpath,
+                                   String mainClass, String... args) throws Exception {
+        return start(prefix, jvmOptions, classpath, "", mainClass, args);
+    }
+
+    private static Run start(List<String> prefix, List<String> jvmOptions, String classpath, String stdin,
+                             String mainClass, String... args) throws Exception {
         // An emulated JVM (another CPU under qemu-user) starts its children
         // through the emulator too: nolt.launcher names it.
-        List<String> command = new ArrayList<>();
+        List<String> command = new ArrayList<>(prefix);
         String launcher = System.getProperty("nolt.launcher", "");
         if (!launcher.isEmpty()) {
             command.add(launcher);

@@ -12,8 +12,6 @@ import static org.junit.jupiter.api.Assumptions.assumeFalse;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.io.IOException;
-import java.io.InputStream;
-import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -51,12 +49,17 @@ class JarTest {
 
     /** Runs the application with these options and the test's own home and temporary folder. */
     ChildJvm.Run app(List<String> options, String... args) throws Exception {
+        return appUnder(List.of(), options, args);
+    }
+
+    /** The same, started by the command PREFIX. */
+    ChildJvm.Run appUnder(List<String> prefix, List<String> options, String... args) throws Exception {
         List<String> all = new ArrayList<>(List.of(
                 "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp()));
         all.addAll(options);
         List<String> arguments = new ArrayList<>(List.of(CASES));
         arguments.addAll(List.of(args));
-        return ChildJvm.runApplication(all, JAR + java.io.File.pathSeparator + APP, "ocr.OCRServer",
+        return ChildJvm.runApplicationUnder(prefix, all, JAR + java.io.File.pathSeparator + APP, "ocr.OCRServer",
                 arguments.toArray(new String[0]));
     }
 
@@ -222,12 +225,6 @@ class JarTest {
     void aNoexecFolderIsPassedOver() throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         Path mount = Files.createDirectories(work.resolve("noexec"));
-        List<String> command = new ArrayList<>(List.of("unshare", "-m", "sh", "-c",
-                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", mount.toString()));
-        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
-        command.addAll(List.of("-Xcheck:jni", "--enable-native-access=ALL-UNNAMED", "-Duser.home=" + work.resolve("home"),
-                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + mount,
-                "-cp", JAR + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES));
         Process probe = new ProcessBuilder("unshare", "-m", "sh", "-c",
                 "mount -t tmpfs -o noexec nolt01-probe \"$0\"", mount.toString()).redirectErrorStream(true).start();
         String why = new String(probe.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
@@ -237,20 +234,10 @@ class JarTest {
         }
         assumeTrue(can, "SKIPPED: cannot mount a noexec tmpfs in a mount namespace here: " + why);
 
-        Process p = new ProcessBuilder(command).start();
-        CompletableFuture<String> err = CompletableFuture.supplyAsync(() -> drain(p.getErrorStream()));
-        String out = drain(p.getInputStream());
-        assertEquals(0, p.waitFor(), err.get());
-        assertEquals(RIGHT, out);
+        List<String> inNamespace = List.of("unshare", "-m", "sh", "-c",
+                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", mount.toString());
+        ChildJvm.assertClean(appUnder(inNamespace, List.of("-Dnolt01.cache=" + mount)), RIGHT);
         assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback, off the noexec mount");
-    }
-
-    private static String drain(InputStream in) {
-        try (in) {
-            return new String(in.readAllBytes(), StandardCharsets.UTF_8);
-        } catch (IOException e) {
-            throw new UncheckedIOException(e);
-        }
     }
 
     @Test
