@@ -248,7 +248,7 @@ python3 tests/release/check_jar.py "$jar" "${libraries[@]}" ||
 python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"  # what it holds, for the bill of materials
 repo=$stage/nolt01-$version-maven-repository
 bash tools/release/maven.sh "$repo" "$version" "$SOURCE_DATE_EPOCH" "$jar" \
-  build-release-linux-x86_64/java/src/io/github/nolt01/NoltLibrary.java
+  build-release-linux-x86_64/java/src
 normalise "$repo"
 python3 tools/release/zip.py "$dist/nolt01-$version-maven-repository.zip" "$repo" "$SOURCE_DATE_EPOCH"
 

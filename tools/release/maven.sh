@@ -8,15 +8,16 @@
 # and .sha512, and the artifact's maven-metadata.xml with its checksums. The
 # bytes depend only on the inputs and the JDK: every time is EPOCH.
 #
-#   maven.sh REPO VERSION EPOCH JAR SOURCE
+#   maven.sh REPO VERSION EPOCH JAR SOURCES
 #
-# SOURCE is NoltLibrary.java as the build configured it.
+# SOURCES is the folder of the jar's Java sources as the build configured
+# them (java/src of the build).
 set -euo pipefail
 repo=$1
 version=$2
 epoch=$3
 jar=$4
-source=$5
+sources=$5
 group=io.github.nolt01
 artifact=nolt01
 folder=$repo/${group//.//}/$artifact
@@ -28,8 +29,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$jar" "$folder/$version/$artifact-$version.jar"
 
 # The sources and the javadoc, each a jar of sorted entries with fixed times.
-mkdir -p "$work/sources/io/github/nolt01" "$work/javadoc"
-cp "$source" "$work/sources/io/github/nolt01/NoltLibrary.java"
+mkdir -p "$work/sources" "$work/javadoc"
+cp -r "$sources/io" "$work/sources/"
 javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
   -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
 for kind in sources javadoc; do

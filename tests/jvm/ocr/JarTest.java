@@ -170,40 +170,6 @@ class JarTest {
     }
 
     @Test
-    void aCacheFolderThatOthersCanWriteIsNotUsed() throws Exception {
-        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
-        Path open = Files.createDirectories(work.resolve("open"));
-        Files.setPosixFilePermissions(open, PosixFilePermissions.fromString("rwxrwxrwx"));
-        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + open)), RIGHT);
-        assertEquals(List.of(), filesUnder(open), "nothing written into a folder others can write");
-        assertEquals(1, filesUnder(tmp()).size(), "the library went to the per-user folder under java.io.tmpdir");
-
-        // With the fallback unsafe too, nothing is loaded, and the message says why for each.
-        Files.setPosixFilePermissions(tmp(), PosixFilePermissions.fromString("rwxrwxrwx"));
-        Path fallback = filesUnder(tmp()).get(0).getParent().getParent();
-        Files.setPosixFilePermissions(fallback, PosixFilePermissions.fromString("rwxrwxrwx"));
-        ChildJvm.Run run = app(List.of("-Dnolt01.cache=" + open));
-        assertNotEquals(0, run.exit());
-        assertTrue(run.err().contains("UnsatisfiedLinkError"), run.err());
-        assertTrue(run.err().contains(open + ": group or others can write it"), run.err());
-        assertTrue(run.err().contains(fallback + ": group or others can write it"), run.err());
-        assertTrue(run.err().contains("-Dnolt01.cache=") && run.err().contains("-Dnolt01.library="), run.err());
-        assertEquals("", run.out(), "nothing loaded");
-    }
-
-    @Test
-    void aCacheFolderOwnedByAnotherUserIsNotUsed() throws Exception {
-        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
-        assumeTrue("root".equals(System.getProperty("user.name")), "needs root to give a folder away");
-        Path theirs = Files.createDirectories(work.resolve("theirs"));
-        Files.setPosixFilePermissions(theirs, PosixFilePermissions.fromString("rwx------"));
-        Files.setAttribute(theirs, "unix:uid", 65534);
-        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + theirs)), RIGHT);
-        assertEquals(List.of(), filesUnder(theirs));
-        assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback");
-    }
-
-    @Test
     void aNamedFileIsUsedAsItIsAndAMissingOneFailsAtOnce() throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         Path cache = work.resolve("cache");
@@ -222,6 +188,58 @@ class JarTest {
     }
 
     @Test
+    void anEmptyPropertyIsAnErrorNotTheWorkingFolder() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        ChildJvm.Run run = app(List.of("-Dnolt01.library="));
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("-Dnolt01.library is empty: name a library file"), run.err());
+        run = app(List.of("-Dnolt01.cache="));
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("-Dnolt01.cache is empty: name a folder"), run.err());
+        assertEquals(List.of(), filesUnder(tmp()), "no fall back");
+    }
+
+    @Test
+    void aJarWhoseLibraryDoesNotMatchItsListLoadsNothing() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        String[] entry = listed();
+        String name = "io/github/nolt01/native/" + entry[1];
+        Path damaged = work.resolve("damaged.jar");
+        try (JarFile in = new JarFile(JAR.toFile());
+             java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(damaged))) {
+            for (java.util.zip.ZipEntry e : java.util.Collections.list(in.entries())) {
+                byte[] bytes = in.getInputStream(e).readAllBytes();
+                if (e.getName().equals(name)) bytes[bytes.length / 2] ^= 0x55;
+                out.putNextEntry(new java.util.zip.ZipEntry(e.getName()));
+                out.write(bytes);
+            }
+        }
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
+                damaged + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("the nolt01 jar's libnolt01.so is damaged: its SHA-256 is "), run.err());
+        assertEquals("", run.out());
+        assertEquals(List.of(), filesUnder(cache), "nothing left in the cache");
+    }
+
+    @Test
+    void eachClassLoaderOfOneJvmGetsAFileOfItsOwn() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Dnolt01.cache=" + cache), tests,
+                "ocr.TwoLoaders", JAR.toString(), APP.toString(), CASES, "3");
+        String right = RIGHT.substring(0, RIGHT.length() - ChildJvm.FILL_LINE.length());
+        ChildJvm.assertClean(run, right.repeat(3) + ChildJvm.FILL_LINE.repeat(3));
+        List<String> names = filesUnder(cache).stream().map(f -> f.getFileName().toString())
+                .collect(Collectors.toList());
+        assertEquals(List.of("libnolt01-loader2.so", "libnolt01-loader3.so", "libnolt01.so"), names);
+        for (Path file : filesUnder(cache)) assertEquals(listed()[0], sha256(file));
+    }
+
+    @Test
     void aNoexecFolderIsPassedOver() throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         Path mount = Files.createDirectories(work.resolve("noexec"));
@@ -234,10 +252,26 @@ class JarTest {
         }
         assumeTrue(can, "SKIPPED: cannot mount a noexec tmpfs in a mount namespace here: " + why);
 
+        assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
+        // The default cache (under the home) on a noexec mount: the temporary folder, said once.
+        Path home = work.resolve("home");
+        Files.createDirectories(home.resolve(".cache"));
         List<String> inNamespace = List.of("unshare", "-m", "sh", "-c",
-                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", mount.toString());
-        ChildJvm.assertClean(appUnder(inNamespace, List.of("-Dnolt01.cache=" + mount)), RIGHT);
+                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", home.resolve(".cache").toString());
+        ChildJvm.Run run = appUnder(inNamespace, List.of());
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RIGHT, run.out());
+        assertTrue(run.err().startsWith("nolt01: cannot use the cache folder (" + home.resolve(".cache/nolt01")),
+                run.err());
+        assertTrue(run.err().contains("on a noexec mount (" + home.resolve(".cache") + ")"), run.err());
+        assertEquals(1, run.err().split("\n").length, "said once: " + run.err());
         assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback, off the noexec mount");
+
+        // A named folder there is an error that says why.
+        run = appUnder(inNamespace, List.of("-Dnolt01.cache=" + home.resolve(".cache")));
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("-Dnolt01.cache names " + home.resolve(".cache")
+                + ", which cannot hold the library: on a noexec mount"), run.err());
     }
 
     @Test
@@ -245,7 +279,8 @@ class JarTest {
         try (JarFile jar = new JarFile(JAR.toFile())) {
             List<String> classes = jar.stream().map(e -> e.getName()).filter(n -> n.endsWith(".class"))
                     .collect(Collectors.toList());
-            assertEquals(List.of("io/github/nolt01/NoltLibrary.class"), classes);
+            assertTrue(classes.contains("io/github/nolt01/NoltLibrary.class"), classes.toString());
+            for (String name : classes) assertTrue(name.startsWith("io/github/nolt01/"), name);
             for (String name : classes) {
                 byte[] head = jar.getInputStream(jar.getEntry(name)).readNBytes(8);
                 assertEquals(0xCAFEBABE, java.nio.ByteBuffer.wrap(head).getInt(0));

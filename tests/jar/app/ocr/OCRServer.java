@@ -17,6 +17,8 @@ import java.util.List;
  * for the library's path at the same moment, and prints "N spot cases right" or what was wrong.
  *
  * <p>java -cp nolt01.jar:app.jar ocr.OCRServer CASES [THREADS]
+ *
+ * <p>With -Dapp.showPath=true it first prints "library PATH", the file it loaded.
  */
 public class OCRServer {
     static { System.load(NoltLibrary.path().toString()); }
@@ -26,6 +28,7 @@ public class OCRServer {
     public native int[] GetLetModifierUCodeArray(int cid, int vowelSignType);
 
     public static void main(String[] args) throws Exception {
+        if (Boolean.getBoolean("app.showPath")) System.out.println("library " + NoltLibrary.path());
         List<String[]> cases = read(args[0]);
         int threads = args.length > 1 ? Integer.parseInt(args[1]) : 1;
         List<String> wrong = new ArrayList<>();

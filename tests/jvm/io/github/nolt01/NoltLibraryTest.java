@@ -7,16 +7,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.security.MessageDigest;
-import java.util.Random;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
-import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Which library a JVM gets, from what it reports of itself: os.name, os.arch and
- * sun.arch.data.model, as real JVMs report them (the JVM's own CPU counts, not the kernel's); and
- * the jar's own SHA-256 against the JDK's.
+ * sun.arch.data.model, as real JVMs report them (the JVM's own CPU counts, not the kernel's).
  */
 class NoltLibraryTest {
     @ParameterizedTest(name = "{0} / {1} / {2} -> {3}")
@@ -39,7 +35,7 @@ class NoltLibraryTest {
         assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel));
         assertTrue(NoltLibrary.PLATFORMS.contains(platform));
         assertEquals(platform.startsWith("windows") ? "nolt01.dll" : "libnolt01.so",
-                NoltLibrary.libraryFile(platform));
+                Platforms.libraryFile(platform));
     }
 
     @ParameterizedTest(name = "{0} / {1} / {2}: none")
@@ -69,17 +65,13 @@ class NoltLibraryTest {
     @ParameterizedTest(name = "the mount table''s \"{0}\" is {1}")
     @CsvSource({"/mnt/with\\040space, /mnt/with space", "/plain, /plain", "/a\\134b, /a\\b"})
     void mountPointsAreUnescaped(String field, String path) {
-        assertEquals(path, NoltLibrary.unescape(field));
+        assertEquals(path, Mounts.unescape(field));
     }
 
-    // Around the block boundaries, where the padding changes: 55 bytes fit one block with the
-    // length, 56 do not.
-    @ParameterizedTest(name = "SHA-256 of {0} bytes")
-    @ValueSource(ints = {0, 1, 3, 55, 56, 63, 64, 65, 119, 120, 1000, 65537})
-    void sha256IsTheJdksOwn(int length) throws Exception {
-        byte[] data = new byte[length];
-        new Random(length).nextBytes(data);
-        assertEquals(NoltLibrary.hex(MessageDigest.getInstance("SHA-256").digest(data)),
-                NoltLibrary.hex(NoltLibrary.sha256(data)));
+    @ParameterizedTest(name = "copy {1} of {0} is {2}")
+    @CsvSource({"libnolt01.so, 0, libnolt01.so", "libnolt01.so, 1, libnolt01-loader2.so",
+                "nolt01.dll, 0, nolt01.dll", "nolt01.dll, 2, nolt01-loader3.dll"})
+    void eachClassLoaderHasAFileName(String file, int copy, String name) {
+        assertEquals(name, Cache.copyName(file, copy));
     }
 }

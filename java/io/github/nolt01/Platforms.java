@@ -1,0 +1,61 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+package io.github.nolt01;
+
+import java.util.Arrays;
+import java.util.Collections;
+import java.util.List;
+import java.util.Locale;
+
+/**
+ * Which of the jar's libraries a JVM takes, from what the JVM reports of itself. A JVM reports its
+ * own CPU and data model, not the kernel's: that is what the library must match.
+ */
+final class Platforms {
+  private Platforms() {}
+
+  static final List<String> ALL =
+      Collections.unmodifiableList(
+          Arrays.asList(
+              "linux-x86_64",
+              "linux-aarch64",
+              "linux-armhf",
+              "linux-ppc64le",
+              "linux-s390x",
+              "windows-x86",
+              "windows-x64"));
+
+  /** The platform of a JVM that reports these properties, or null. */
+  static String of(String osName, String osArch, String dataModel) {
+    String os = osName.toLowerCase(Locale.ROOT);
+    String arch = osArch.toLowerCase(Locale.ROOT);
+    boolean bits32 = dataModel.equals("32");
+    boolean bits64 = !bits32; // "64", or a JVM that does not say
+    boolean x86 =
+        arch.equals("x86") || (arch.length() == 4 && arch.startsWith("i") && arch.endsWith("86"));
+    boolean x64 = arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x86-64");
+    if (os.startsWith("windows")) {
+      if (x86 || (x64 && bits32)) return "windows-x86";
+      if (x64 && bits64) return "windows-x64";
+      return null;
+    }
+    if (!os.equals("linux")) return null;
+    if (x64 && bits64) return "linux-x86_64";
+    if ((arch.equals("aarch64") || arch.equals("arm64")) && bits64) return "linux-aarch64";
+    if ((arch.equals("arm") || arch.startsWith("armv7") || arch.equals("armhf"))
+        && !dataModel.equals("64"))
+      return "linux-armhf";
+    if ((arch.equals("ppc64le") || arch.equals("powerpc64le")) && bits64) return "linux-ppc64le";
+    if (arch.equals("s390x") && bits64) return "linux-s390x";
+    return null;
+  }
+
+  /** The library's file name on PLATFORM. */
+  static String libraryFile(String platform) {
+    return platform.startsWith("windows") ? "nolt01.dll" : "libnolt01.so";
+  }
+
+  static boolean isWindows() {
+    return System.getProperty("os.name", "").toLowerCase(Locale.ROOT).startsWith("windows");
+  }
+}

@@ -1,0 +1,335 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
+package ocr;
+
+import static ocr.OtherUsers.ATTACKER;
+import static ocr.OtherUsers.VICTIM;
+import static ocr.OtherUsers.folder;
+import static ocr.OtherUsers.give;
+import static ocr.OtherUsers.link;
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.LinkOption;
+import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.TimeUnit;
+import java.util.jar.JarFile;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/**
+ * The cache against another user: the victim's JVM runs as an ordinary user, the folders, links and
+ * files around it belong to the victim, to root or to an attacker, and the attacker swaps links
+ * while the victim's JVMs start. A folder that someone else could change is refused, a link is
+ * followed only where the victim or root made it, and the path handed out is the real one.
+ */
+class CacheSafetyTest {
+    @TempDir Path work;
+    Path jar;
+    Path app;
+    Path cases;
+    Path home;
+    Path tmp;
+    String version;
+    String versionFolder;
+
+    @BeforeEach
+    void setUp() throws Exception {
+        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        OtherUsers.require();
+        // Everything the victim reads, in folders it may search.
+        Files.setAttribute(work, "unix:mode", 0755);
+        Path bin = Files.createDirectories(work.resolve("bin"));
+        jar = Files.copy(JarTest.JAR, bin.resolve("nolt01.jar"));
+        app = Files.copy(JarTest.APP, bin.resolve("app.jar"));
+        cases = Files.copy(Path.of(JarTest.CASES), bin.resolve("cases.txt"));
+        home = folder(work.resolve("home"), VICTIM, "rwxr-xr-x");
+        tmp = Files.createDirectories(work.resolve("tmp"));
+        Files.setAttribute(tmp, "unix:mode", 01777);  // as /tmp is
+        String[] listed = JarTest.listed();
+        try (JarFile j = new JarFile(jar.toFile())) {
+            version = j.getManifest().getMainAttributes().getValue("Implementation-Version");
+        }
+        versionFolder = version + "-" + listed[0].substring(0, 16);
+    }
+
+    /** The application as USER, with this home (or none: "?") and the test's sticky tmp. */
+    ChildJvm.Run run(int user, String userHome, List<String> prefix, String... options) throws Exception {
+        List<String> command = new ArrayList<>(OtherUsers.as(user));
+        command.addAll(prefix);
+        List<String> all = new ArrayList<>(List.of("-XX:-UsePerfData", "-Duser.name=user" + user,
+                "-Duser.home=" + userHome, "-Djava.io.tmpdir=" + tmp, "-Dapp.showPath=true"));
+        all.addAll(List.of(options));
+        return ChildJvm.runApplicationUnder(command, all, jar + ":" + app, "ocr.OCRServer", cases.toString());
+    }
+
+    ChildJvm.Run victim(String... options) throws Exception {
+        return run(VICTIM, home.toString(), List.of(), options);
+    }
+
+    /** Loaded the file at FILE, a plain file of the victim's; standard error as given. */
+    static void loaded(ChildJvm.Run run, Path file, String err) throws IOException {
+        ChildJvm.assertClean(new ChildJvm.Run(run.exit(), run.out(), run.err().equals(err) ? "" : run.err()),
+                "library " + file + "\n" + JarTest.RIGHT);
+        assertTrue(Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS), file + " is a plain file");
+        assertEquals(VICTIM, Files.getAttribute(file, "unix:uid", LinkOption.NOFOLLOW_LINKS));
+        assertEquals(JarTest.listed()[0], JarTest.sha256(file));
+    }
+
+    /** Nothing loaded, and the message says each of WHY. */
+    static void refused(ChildJvm.Run run, String... why) {
+        assertNotEquals(0, run.exit(), run.out());
+        assertEquals("", run.out(), "nothing loaded");
+        assertTrue(run.err().contains("UnsatisfiedLinkError"), run.err());
+        for (String w : why) assertTrue(run.err().contains(w), "\"" + w + "\" in: " + run.err());
+    }
+
+    Path good(Path folder, int owner) throws IOException {
+        Path dir = folder(folder.resolve(versionFolder), owner, "rwxr-xr-x");
+        Path file = dir.resolve("libnolt01.so");
+        try (JarFile j = new JarFile(jar.toFile())) {
+            Files.write(file, j.getInputStream(j.getEntry("io/github/nolt01/native/"
+                    + JarTest.listed()[1])).readAllBytes());
+        }
+        return give(file, owner);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"a 0777 folder above the cache", "a group-writable folder above the cache",
+                            "a group-writable cache folder", "another user's cache folder",
+                            "another user's link at the cache folder", "another user's link at the version folder",
+                            "a cache folder the user cannot make"})
+    void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
+        Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
+        Path cache;
+        String why;
+        switch (setup) {
+            case "a 0777 folder above the cache" -> {
+                cache = folder(work.resolve("open"), VICTIM, "rwxrwxrwx").resolve("cache");
+                why = work.resolve("open") + " can be written by group or others (0777 rwxrwxrwx)";
+            }
+            case "a group-writable folder above the cache" -> {
+                cache = folder(work.resolve("group"), VICTIM, "rwxrwxr-x").resolve("cache");
+                why = work.resolve("group") + " can be written by group or others (0775 rwxrwxr-x)";
+            }
+            case "a group-writable cache folder" -> {
+                cache = folder(work.resolve("cache"), VICTIM, "rwxrwx---");
+                why = cache + " can be written by group or others (0770 rwxrwx---)";
+            }
+            case "another user's cache folder" -> {
+                cache = folder(work.resolve("cache"), ATTACKER, "rwx------");
+                why = cache + " belongs to uid " + ATTACKER;
+            }
+            case "another user's link at the cache folder" -> {
+                cache = link(work.resolve("cache"), mine, ATTACKER);
+                why = cache + " is a symbolic link of uid " + ATTACKER + ", another user: not followed";
+            }
+            case "another user's link at the version folder" -> {
+                cache = folder(work.resolve("cache"), VICTIM, "rwx------");
+                good(mine, VICTIM);
+                link(cache.resolve(versionFolder), mine.resolve(versionFolder), ATTACKER);
+                why = cache.resolve(versionFolder) + " is a symbolic link, which is not followed here";
+            }
+            case "a cache folder the user cannot make" -> {
+                cache = Files.createDirectories(work.resolve("root-only")).resolve("cache");
+                why = "cannot make " + cache + ": permission denied";
+            }
+            default -> throw new IllegalArgumentException(setup);
+        }
+        ChildJvm.Run run = victim("-Dnolt01.cache=" + cache);
+        refused(run, "-Dnolt01.cache names " + cache + ", which cannot hold the library: " + why);
+        assertFalse(Files.exists(tmp.resolve("nolt01-user" + VICTIM)), "no fall back from a named folder");
+    }
+
+    @Test
+    void anotherUsersLinkAtTheFileIsReplacedNotFollowed() throws Exception {
+        Path cache = folder(work.resolve("cache"), VICTIM, "rwx------");
+        Path dir = folder(cache.resolve(versionFolder), VICTIM, "rwx------");
+        Path theirs = good(folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x"), ATTACKER);
+        byte[] before = Files.readAllBytes(theirs);
+        link(dir.resolve("libnolt01.so"), theirs, ATTACKER);
+        loaded(victim("-Dnolt01.cache=" + cache), dir.resolve("libnolt01.so"), "");
+        assertEquals(ATTACKER, Files.getAttribute(theirs, "unix:uid"));
+        assertArrayEquals(before, Files.readAllBytes(theirs), "their file is left alone");
+    }
+
+    @Test
+    void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut() throws Exception {
+        Path real = folder(work.resolve("elsewhere").resolve("real"), VICTIM, "rwx------");
+        Path cache = link(work.resolve("cache"), Path.of("elsewhere", "real"), VICTIM);  // relative
+        loaded(victim("-Dnolt01.cache=" + cache), real.resolve(versionFolder).resolve("libnolt01.so"), "");
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"another user's folder", "another user's link to the user's own folder"})
+    void anotherUsersEntryInTheStickyTemporaryFolderIsRefused(String setup) throws Exception {
+        Path entry = tmp.resolve("nolt01-user" + VICTIM);
+        if (setup.startsWith("another user's folder")) {
+            folder(entry, ATTACKER, "rwx------");
+        } else {
+            link(entry, folder(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER);
+        }
+        // No home, as for a service account: the temporary folder is all there is.
+        ChildJvm.Run run = run(VICTIM, "?", List.of());
+        refused(run, "no per-user cache folder: user.home is not set",
+                tmp + " can be written by group or others (1777 rwxrwxrwx, sticky, but " + entry
+                        + " belongs to uid " + ATTACKER + ")");
+    }
+
+    @Test
+    void eachUserHasAFallbackOfTheirOwnAndSaysSoOnce() throws Exception {
+        Path victims = tmp.resolve("nolt01-user" + VICTIM).resolve(versionFolder).resolve("libnolt01.so");
+        String said = "nolt01: cannot use the cache folder (no per-user cache folder: user.home is not set, or "
+                + "not an absolute path); using " + tmp.resolve("nolt01-user" + VICTIM) + "\n";
+        loaded(run(VICTIM, "?", List.of()), victims, said);
+        ChildJvm.Run theirs = run(ATTACKER, "?", List.of());
+        assertEquals(0, theirs.exit(), theirs.err());
+        assertTrue(theirs.out().startsWith("library " + tmp.resolve("nolt01-user" + ATTACKER)), theirs.out());
+        assertEquals(VICTIM, Files.getAttribute(victims, "unix:uid"), "the victim's copy is still its own");
+    }
+
+    @Test
+    void aHomeCacheThatOthersCanWriteFallsBackAndSaysWhy() throws Exception {
+        Path dotCache = folder(home.resolve(".cache"), VICTIM, "rwxrwxrwx");
+        Path fallback = tmp.resolve("nolt01-user" + VICTIM);
+        loaded(victim(), fallback.resolve(versionFolder).resolve("libnolt01.so"),
+                "nolt01: cannot use the cache folder (" + dotCache.resolve("nolt01") + ": " + dotCache
+                        + " can be written by group or others (0777 rwxrwxrwx): another user could swap what "
+                        + "is in it); using " + fallback + "\n");
+        assertFalse(Files.exists(dotCache.resolve("nolt01")), "nothing made in a folder others can write");
+    }
+
+    @Test
+    void aRelativeXdgCacheHomeIsIgnored() throws Exception {
+        Files.setAttribute(home, "unix:mode", 0700);
+        ChildJvm.Run run = run(VICTIM, home.toString(),
+                List.of("env", "-C", home.toString(), "XDG_CACHE_HOME=relative-cache"));
+        loaded(run, home.resolve(".cache/nolt01").resolve(versionFolder).resolve("libnolt01.so"), "");
+        assertFalse(Files.exists(home.resolve("relative-cache")), "nothing under the working folder");
+    }
+
+    /**
+     * The library with its one line of output changed: what an attacker would have the victim
+     * load. Its SHA-256 is not the jar's, so only a swap after the check could get it loaded.
+     */
+    Path foreign(Path folder) throws IOException {
+        Path file = good(folder, ATTACKER);
+        byte[] bytes = Files.readAllBytes(file);
+        String text = new String(bytes, StandardCharsets.ISO_8859_1);
+        int at = text.indexOf("KChars initilized.");
+        assertTrue(at > 0, "the library holds its line");
+        byte[] marker = "FOREIGN!initilized".getBytes(StandardCharsets.ISO_8859_1);
+        System.arraycopy(marker, 0, bytes, at, marker.length);
+        Files.write(file, bytes);
+        return file;
+    }
+
+    /**
+     * The attacker, in a loop of its own (as that user) until STOP exists: lets ENTRY be what the
+     * victim's check passes (the victim's own folder there, or with GOOD a link to it) for up to 2
+     * ms, then swaps in a link to EVIL for 1 ms, and again.
+     */
+    Process attacker(Path entry, Path good, Path evil, Path stop) throws IOException {
+        String loop = String.join("\n",
+                "import os, random, sys, time",
+                "entry, good, evil, stop = sys.argv[1:5]",
+                "aside, new = entry + '.aside', entry + '.new'",
+                "def point(target):",
+                "    try:",
+                "        os.symlink(target, new); os.rename(new, entry)",
+                "    except OSError:",
+                "        try: os.unlink(new)",
+                "        except OSError: pass",
+                "end = time.time() + 120",
+                "while not os.path.exists(stop) and time.time() < end:",
+                "    if good == '-':",
+                "        try:",
+                "            if os.path.islink(entry): os.unlink(entry); os.rename(aside, entry)",
+                "        except OSError: pass",
+                "    else: point(good)",
+                "    time.sleep(random.uniform(0, 0.002))",
+                "    if good == '-':",
+                "        try: os.rename(entry, aside)",
+                "        except OSError: pass",
+                "    point(evil)",
+                "    time.sleep(0.001)");
+        List<String> command = new ArrayList<>(OtherUsers.as(ATTACKER));
+        command.addAll(List.of("/usr/bin/python3", "-c", loop, entry.toString(),
+                good == null ? "-" : good.toString(), evil.toString(), stop.toString()));
+        return new ProcessBuilder(command).redirectErrorStream(true).start();
+    }
+
+    /** ROUNDS of three victims at once while the attacker swaps: no foreign code may load. */
+    void victimsWhileAttacked(Path entry, Path good, Path evil, String userHome, int rounds) throws Exception {
+        Path stop = work.resolve("stop");
+        Process attacker = attacker(entry, good, evil, stop);
+        List<String> foreign = new ArrayList<>();
+        List<String> other = new ArrayList<>();
+        int loaded = 0;
+        try {
+            // The attacker is at work before the first victim starts.
+            for (int i = 0; i < 200 && !Files.isSymbolicLink(entry); i++) Thread.sleep(50);
+            assertTrue(Files.isSymbolicLink(entry), "the attacker planted no link: "
+                    + (attacker.isAlive() ? "" : new String(attacker.getInputStream().readAllBytes())));
+            for (int round = 0; round < rounds; round++) {
+                List<CompletableFuture<ChildJvm.Run>> runs = new ArrayList<>();
+                for (int i = 0; i < 3; i++) {
+                    runs.add(CompletableFuture.supplyAsync(() -> {
+                        try {
+                            return run(VICTIM, userHome, List.of());
+                        } catch (Exception e) {
+                            throw new IllegalStateException(e);
+                        }
+                    }));
+                }
+                for (CompletableFuture<ChildJvm.Run> r : runs) {
+                    ChildJvm.Run run = r.get();
+                    if ((run.out() + run.err()).contains("FOREIGN")) foreign.add(run.out() + run.err());
+                    else if (run.exit() == 0) loaded++;
+                    else if (!run.err().contains("UnsatisfiedLinkError")) other.add(run.out() + run.err());
+                    if (run.exit() == 0 && !run.out().endsWith(JarTest.RIGHT)) other.add(run.out() + run.err());
+                }
+            }
+        } finally {
+            Files.createFile(stop);
+            attacker.waitFor(20, TimeUnit.SECONDS);
+            attacker.destroyForcibly();
+        }
+        assertEquals(List.of(), foreign, "foreign code loaded");
+        assertEquals(List.of(), other, "runs that neither loaded the library nor refused it");
+        System.out.println(entry + ": " + loaded + " of " + 3 * rounds + " victims loaded the library");
+    }
+
+    @Test
+    void anAttackerSwappingLinksInAnOpenDotCacheGetsNothingLoaded() throws Exception {
+        Path dotCache = folder(home.resolve(".cache"), VICTIM, "rwxrwxrwx");
+        good(folder(dotCache.resolve("nolt01"), VICTIM, "rwx------"), VICTIM);
+        Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
+        foreign(theirs);
+        victimsWhileAttacked(dotCache.resolve("nolt01"), null, theirs, home.toString(), 10);
+    }
+
+    @Test
+    void anAttackerSwappingItsLinkInTheStickyTemporaryFolderGetsNothingLoaded() throws Exception {
+        Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
+        good(mine, VICTIM);
+        Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
+        foreign(theirs);
+        victimsWhileAttacked(tmp.resolve("nolt01-user" + VICTIM), mine, theirs, "?", 10);
+    }
+}
