@@ -8,14 +8,21 @@
 The jar must carry each library, byte for byte, under
 io/github/nolt01/native/PLATFORM/, and no other; its list
 io/github/nolt01/native/SHA256SUMS must give each the SHA-256 it has, and
-name nothing else; its classes must be Java 8 class files (version 52); and
-its manifest must name the module.
+name nothing else; its classes must be Java 8 class files (version 52); its manifest must name
+the module; and it must carry the project's LICENSE and
+THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of whoever ships
+the libraries.
 """
 import hashlib
+import os
 import sys
 import zipfile
 
 NATIVE = "io/github/nolt01/native/"
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+NOTICES = {"META-INF/LICENSE": os.path.join(SOURCE, "LICENSE"),
+           "META-INF/THIRD-PARTY-NOTICES.txt": os.path.join(SOURCE, "tools", "release",
+                                                            "THIRD-PARTY-NOTICES.txt")}
 
 
 def main():
@@ -65,6 +72,10 @@ def main():
         manifest = jar.read("META-INF/MANIFEST.MF").decode() if "META-INF/MANIFEST.MF" in names else ""
         if "Automatic-Module-Name: io.github.nolt01" not in manifest:
             failures.append("the manifest does not name the module io.github.nolt01")
+        for name, original in NOTICES.items():
+            with open(original, "rb") as f:
+                if name not in names or jar.read(name) != f.read():
+                    failures.append(f"the jar has no {name} of the release")
     for f in failures:
         print("FAILED: jar: " + f, file=sys.stderr)
     if not failures:

@@ -21,13 +21,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NATIVE = "io/github/nolt01/native/"
 
 
-def rewrite(jar, out, change):
-    """A copy of JAR with change(name, data) -> data, or None to leave the entry out."""
+def rewrite(jar, out, change, extra=()):
+    """A copy of JAR with change(name, data) -> data, or None to leave the entry out, and the
+    (name, data) pairs of EXTRA added."""
     with zipfile.ZipFile(jar) as src, zipfile.ZipFile(out, "w") as dst:
         for info in src.infolist():
             data = change(info.filename, src.read(info.filename))
             if data is not None:
                 dst.writestr(info, data)
+        for name, data in extra:
+            dst.writestr(name, data)
     return out
 
 
@@ -84,6 +87,23 @@ def main():
              pairs + [f"linux-s390x={other}"], "the jar lacks the linux-s390x library"),
             ("a list that names a library the release lacks", jar, pairs[:1],
              "the jar's list names windows-x86/nolt01.dll"),
+            ("a jar with a file the release does not have",
+             rewrite(jar, os.path.join(root, "e.jar"), lambda n, d: d,
+                     [(NATIVE + "linux-riscv64/libnolt01.so", b"not released")]),
+             pairs, "the jar carries io/github/nolt01/native/linux-riscv64/libnolt01.so, which is not"),
+            ("a manifest without the module name",
+             rewrite(jar, os.path.join(root, "f.jar"),
+                     lambda n, d: d.replace(b"Automatic-Module-Name", b"X-Module-Name")
+                     if n == "META-INF/MANIFEST.MF" else d),
+             pairs, "the manifest does not name the module io.github.nolt01"),
+            ("a jar without the licence",
+             rewrite(jar, os.path.join(root, "g.jar"),
+                     lambda n, d: None if n == "META-INF/LICENSE" else d),
+             pairs, "the jar has no META-INF/LICENSE of the release"),
+            ("notices that are not the release's",
+             rewrite(jar, os.path.join(root, "h.jar"),
+                     lambda n, d: d[:-10] if n == "META-INF/THIRD-PARTY-NOTICES.txt" else d),
+             pairs, "the jar has no META-INF/THIRD-PARTY-NOTICES.txt of the release"),
             ("a class file for a later Java",
              rewrite(jar, os.path.join(root, "d.jar"),
                      lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith(".class") else d),

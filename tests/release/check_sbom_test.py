@@ -145,6 +145,19 @@ def wrong_file_sum(doc):
     doc["files"][1]["checksums"][1]["checksumValue"] = "0" * 64
 
 
+def wrong_file_sha1(doc):
+    doc["files"][0]["checksums"][0]["checksumValue"] = "0" * 40
+
+
+def dangling(doc):
+    doc["relationships"].append({"spdxElementId": "SPDXRef-Archive", "relationshipType": "CONTAINS",
+                                 "relatedSpdxElement": "SPDXRef-File-gone"})
+
+
+def wrong_archive_sum(doc):
+    package(doc, "SPDXRef-Archive")["checksums"][0]["checksumValue"] = "0" * 64
+
+
 # (what is broken, how, the state of the work tree, a part of the message)
 BROKEN = [
     ("files in a package that does not analyse them", not_analysed, "clean",
@@ -156,7 +169,11 @@ BROKEN = [
     ("a dirty release that does not say so", lambda d: None, "dirty", "does not say so"),
     ("a dirty release in the commit's namespace", marked, "dirty", "namespace of the commit's"),
     ("a clean release marked dirty", marked_with_namespace, "clean", "clean release marked"),
-    ("a file's SHA-256", wrong_file_sum, "clean", "SHA-256"),
+    ("a file's SHA-256", wrong_file_sum, "clean", "README.txt: SHA-256"),
+    ("a file's SHA-1", wrong_file_sha1, "clean", "libnolt01.so: SHA-1"),
+    ("a relationship to an element not in the document", dangling, "clean",
+     "names SPDXRef-File-gone, which is not in the document"),
+    ("an archive's SHA-256", wrong_archive_sum, "clean", TOP + ".tar.gz: SHA-256"),
 ]
 
 

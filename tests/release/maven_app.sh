@@ -46,16 +46,34 @@ touch "$work/before"
 started=$(date +%s%N)
 # The application's output (standard output and error) goes to a file of its
 # own: Maven's console would add its colour codes.
-(cd "$work/app" && mvn -B -q -o -Daether.offline.protocols=file -s "$work/settings.xml" \
+(cd "$work/app" && mvn -B -o -Daether.offline.protocols=file -s "$work/settings.xml" \
    -gs "$work/global-settings.xml" -Dmaven.repo.local="$work/m2" -Dnolt01.version="$version" \
    "-Djvm.options=-Dnolt01.cache=$work/cache" "-Dexec.outputFile=$work/out.txt" package exec:exec) \
   >"$work/maven.txt" 2>"$work/err.txt" || { cat "$work/maven.txt" "$work/err.txt"; fail "mvn package exec:exec"; }
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
 [ "$(cat "$work/out.txt")" = "$expected" ] || { cat "$work/out.txt" "$work/err.txt"; fail "the application printed the above"; }
-# Maven 3.8 writes a colour reset or two even in batch mode: nothing else.
-[ -z "$(sed 's/\x1b\[[0-9;]*m//g' "$work/err.txt" "$work/maven.txt")" ] ||
-  { cat "$work/maven.txt" "$work/err.txt"; fail "Maven printed the above"; }
+# Not quiet, so that Maven's warnings show, and a warning fails the build:
+# Maven only warns of an invalid pom in a repository ("The POM for ... is
+# invalid"), and then drops what it declares. (Maven 3.8 writes colour codes
+# even in batch mode.)
+warnings=$(sed 's/\x1b\[[0-9;]*m//g' "$work/err.txt" "$work/maven.txt" | grep -E '^\[(WARNING|ERROR)\]' || true)
+[ -z "$warnings" ] || { cat "$work/maven.txt" "$work/err.txt"; fail "Maven warned: $warnings"; }
+
+# The pom's own coordinates are those of the path it lies at.
+pom=$repository/io/github/nolt01/nolt01/$version/nolt01-$version.pom
+python3 - "$pom" io.github.nolt01 nolt01 "$version" <<'CHECK' || fail "the pom's coordinates are not its path's"
+import sys
+import xml.etree.ElementTree as ET
+pom, expected = sys.argv[1], dict(zip(("groupId", "artifactId", "version"), sys.argv[2:5]))
+ns = {"m": "http://maven.apache.org/POM/4.0.0"}
+root = ET.parse(pom).getroot()
+wrong = [f"{k} {root.findtext('m:' + k, None, ns)!r}, not {v!r}" for k, v in expected.items()
+         if root.findtext("m:" + k, None, ns) != v]
+for w in wrong:
+    print(f"FAILED: {pom}: {w}", file=sys.stderr)
+sys.exit(1 if wrong else 0)
+CHECK
 [ -f "$work/m2/io/github/nolt01/nolt01/$version/nolt01-$version.jar" ] || fail "Maven did not resolve nolt01 $version"
 [ -z "$(find /usr/share/maven-repo -newer "$work/before" -print -quit 2>/dev/null)" ] ||
   fail "the build wrote into /usr/share/maven-repo"

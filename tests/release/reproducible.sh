@@ -88,6 +88,27 @@ expected=$(for platform in "${platforms[@]}"; do
 done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json" \
   "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
 [ "$(cd "$a" && LC_ALL=C ls)" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
+# SHA256SUMS lists every other file of the release, the jar and the bill of
+# materials among them, each once.
+[ "$(awk '{ print $2 }' "$a/SHA256SUMS" | LC_ALL=C sort)" = "$(echo "$expected" | grep -vx SHA256SUMS | LC_ALL=C sort)" ] ||
+  fail "SHA256SUMS does not list exactly the release's other files"
+
+# The licence and the notices travel with the jar: in it, in its sources jar
+# and in the Maven repository.
+m=$work/maven
+mkdir "$m"
+python3 -m zipfile -e "$a/nolt01-$version-maven-repository.zip" "$m"
+mtop=$m/nolt01-$version-maven-repository
+member() { python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' "$@"; }
+for pair in LICENSE=LICENSE THIRD-PARTY-NOTICES.txt=tools/release/THIRD-PARTY-NOTICES.txt; do
+  f=${pair%%=*}
+  original=$source_dir/${pair#*=}
+  cmp -s "$mtop/$f" "$original" || fail "the Maven repository has no $f of the release"
+  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar"; do
+    cmp -s <(member "$j" "META-INF/$f" 2>/dev/null) "$original" ||
+      fail "$(basename "$j") has no META-INF/$f of the release"
+  done
+done
 
 # Where gdb places a function of the library from the debug information:
 # its source file and line, or nothing. (info line does not take the Thumb

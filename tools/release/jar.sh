@@ -4,7 +4,9 @@
 #
 # Packs the nolt01 jar: the class NoltLibrary (compiled for Java 8), each
 # library under io/github/nolt01/native/<platform>/, their SHA-256 in
-# io/github/nolt01/native/SHA256SUMS, and a manifest with the module name.
+# io/github/nolt01/native/SHA256SUMS, a manifest with the module name, and
+# the licence and third-party notices under META-INF/, which whoever ships
+# the libraries ships with them.
 # The bytes depend only on the inputs and the JDK's jar tool: sorted entries,
 # every time EPOCH (seconds).
 #
@@ -19,7 +21,9 @@ stage=$(mktemp -d "$out.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
 native=io/github/nolt01/native
-mkdir -p "$stage/$native"
+mkdir -p "$stage/$native" "$stage/META-INF"
+here=$(dirname "$(realpath -- "$0")")
+cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$stage/META-INF/"
 (cd "$classes" && find io -name '*.class' -print0 | tar --null -T - -cf -) | tar -xf - -C "$stage"
 for pair in "$@"; do
   platform=${pair%%=*}
@@ -36,6 +40,6 @@ Implementation-Version: $version
 Implementation-Vendor: The nolt01 Authors
 MANIFEST
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
-(cd "$stage" && find io -type f | LC_ALL=C sort >entries.txt &&
+(cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
   jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt)
 mv -f "$stage/nolt01.jar" "$out"

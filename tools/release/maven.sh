@@ -29,8 +29,12 @@ trap 'rm -rf "$work"' EXIT
 cp "$jar" "$folder/$version/$artifact-$version.jar"
 
 # The sources and the javadoc, each a jar of sorted entries with fixed times.
-mkdir -p "$work/sources" "$work/javadoc"
+here=$(dirname "$(realpath -- "$0")")
+mkdir -p "$work/sources/META-INF" "$work/javadoc"
 cp -r "$sources/io" "$work/sources/"
+# The licence and the notices go with the sources jar and the repository too.
+cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$work/sources/META-INF/"
+cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$repo/"
 javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
   -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
 for kind in sources javadoc; do
