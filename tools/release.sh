@@ -157,7 +157,7 @@ readme() {
     linux-*)
       name="Linux ${platform#linux-}"
       if [ "$platform" = linux-armhf ]; then
-        jvm="32-bit ARM JVM on Linux (armhf: ARMv7, hard float)"
+        jvm="32-bit ARM JVM on Linux (armhf: ARMv6 with VFP and later, hard float)"
       elif [ "$platform" = linux-ppc64le ]; then
         jvm="64-bit JVM on Linux on POWER, little-endian (ppc64le)"
       elif [ "$platform" = linux-s390x ]; then

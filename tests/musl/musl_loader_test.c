@@ -16,6 +16,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The loader's name in messages: musl's, or that of another build of this
+ * program (tests/armv6). */
+#ifndef LOADER
+#define LOADER "musl"
+#endif
+
 #define ARRAY_LENGTH 10
 #define CANARY 0x5A5A5A5A
 
@@ -162,7 +168,7 @@ int main(int argc, char **argv) {
 
   void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (module == NULL) {
-    fprintf(stderr, "FAILED: musl's loader could not load %s: %s\n", argv[1], dlerror());
+    fprintf(stderr, "FAILED: " LOADER "'s loader could not load %s: %s\n", argv[1], dlerror());
     return 1;
   }
   PhonicFn phonic = (PhonicFn)resolve(module, "Java_ocr_OCRServer_GetPhonic");
@@ -243,6 +249,6 @@ int main(int argc, char **argv) {
     fprintf(stderr, "FAILED: %d of %d cases\n", failures, seen[0] + seen[1] + seen[2]);
     return 1;
   }
-  fprintf(stderr, "musl: %d cases answered right\n", seen[0] + seen[1] + seen[2]);
+  fprintf(stderr, LOADER ": %d cases answered right\n", seen[0] + seen[1] + seen[2]);
   return 0;
 }

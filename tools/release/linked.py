@@ -61,9 +61,13 @@ def main():
     if len(args) == 3 and args[1] == "--check":
         named = named_components(args[2])
         files = linked(args[0])
-        if not files:
-            print(f"FAILED: {args[0]} names no toolchain file: not a map?", file=sys.stderr)
+        with open(args[0], encoding="utf-8", errors="replace") as f:
+            is_map = any(line.startswith("Linker script and memory map") for line in f)
+        if not is_map:
+            print(f"FAILED: {args[0]} is not a linker map", file=sys.stderr)
             return 1
+        if not files:
+            print("the module contains no toolchain file")
         missing = [p for p in files if os.path.basename(p) not in named]
         for path in files:
             print(("NOT IN THE NOTICES: " if path in missing else "named: ") + path)
