@@ -20,7 +20,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CompletableFuture;
@@ -54,10 +54,14 @@ class CacheSafetyTest {
         OtherUsers.require();
         // Everything the victim reads, in folders it may search.
         Files.setAttribute(work, "unix:mode", 0755);
-        Path bin = Files.createDirectories(work.resolve("bin"));
+        // Every folder's mode set here, whatever the umask.
+        Path bin = folder(work.resolve("bin"), 0, "rwxr-xr-x");
         jar = Files.copy(JarTest.JAR, bin.resolve("nolt01.jar"));
         app = Files.copy(JarTest.APP, bin.resolve("app.jar"));
         cases = Files.copy(Path.of(JarTest.CASES), bin.resolve("cases.txt"));
+        for (Path f : List.of(jar, app, cases)) {
+            Files.setPosixFilePermissions(f, PosixFilePermissions.fromString("rw-r--r--"));
+        }
         home = folder(work.resolve("home"), VICTIM, "rwxr-xr-x");
         tmp = Files.createDirectories(work.resolve("tmp"));
         Files.setAttribute(tmp, "unix:mode", 01777);  // as /tmp is
@@ -106,6 +110,7 @@ class CacheSafetyTest {
             Files.write(file, j.getInputStream(j.getEntry("io/github/nolt01/native/"
                     + JarTest.listed()[1])).readAllBytes());
         }
+        Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rw-r--r--"));
         return give(file, owner);
     }
 
@@ -113,7 +118,7 @@ class CacheSafetyTest {
     @ValueSource(strings = {"a 0777 folder above the cache", "a group-writable folder above the cache",
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
-                            "a cache folder the user cannot make"})
+                            "a cache folder the user cannot make", "root's cache folder without the library"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -146,8 +151,13 @@ class CacheSafetyTest {
                 why = cache.resolve(versionFolder) + " is a symbolic link, which is not followed here";
             }
             case "a cache folder the user cannot make" -> {
-                cache = Files.createDirectories(work.resolve("root-only")).resolve("cache");
+                cache = folder(work.resolve("root-only"), 0, "rwxr-xr-x").resolve("cache");
                 why = "cannot make " + cache + ": permission denied";
+            }
+            case "root's cache folder without the library" -> {
+                cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
+                Path dir = folder(cache.resolve(versionFolder), 0, "rwxr-xr-x");
+                why = "cannot write in " + dir + ": permission denied";
             }
             default -> throw new IllegalArgumentException(setup);
         }
@@ -169,7 +179,17 @@ class CacheSafetyTest {
     }
 
     @Test
+    void aCacheThatRootFilledIsUsedAsItIs() throws Exception {
+        Path cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
+        Path file = good(cache, 0);
+        ChildJvm.Run run = victim("-Dnolt01.cache=" + cache);
+        ChildJvm.assertClean(run, "library " + file + "\n" + JarTest.RIGHT);
+        assertEquals(0, Files.getAttribute(file, "unix:uid"), "still root's file");
+    }
+
+    @Test
     void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut() throws Exception {
+        folder(work.resolve("elsewhere"), 0, "rwxr-xr-x");
         Path real = folder(work.resolve("elsewhere").resolve("real"), VICTIM, "rwx------");
         Path cache = link(work.resolve("cache"), Path.of("elsewhere", "real"), VICTIM);  // relative
         loaded(victim("-Dnolt01.cache=" + cache), real.resolve(versionFolder).resolve("libnolt01.so"), "");

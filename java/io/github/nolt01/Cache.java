@@ -2,21 +2,19 @@
 // SPDX-License-Identifier: Apache-2.0
 package io.github.nolt01;
 
+import java.io.FileInputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.io.OutputStream;
-import java.nio.ByteBuffer;
-import java.nio.channels.SeekableByteChannel;
+import java.nio.file.AccessDeniedException;
 import java.nio.file.AtomicMoveNotSupportedException;
 import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
-import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
-import java.nio.file.StandardOpenOption;
-import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.Set;
+import java.util.Arrays;
 
 /**
  * The library's place in a cache folder: FOLDER/VERSION-SHA256PREFIX/FILE, written once by
@@ -26,30 +24,34 @@ import java.util.Set;
 final class Cache {
   private Cache() {}
 
-  static final Set<PosixFilePermission> OWNER_ONLY = PosixFilePermissions.fromString("rwx------");
-
-  /** Where a copy of the library comes from: the jar's bytes, read only when a file must be written. */
-  interface Source {
-    byte[] bytes() throws IOException;
-  }
-
   /**
-   * The real path of the library named FILE in FOLDER, with the SHA-256 SHA256, written from SOURCE
-   * unless a plain file of ours with that SHA-256 is already there.
+   * The real path of the library named FILE in FOLDER, whose bytes the jar holds as LIBRARY and
+   * whose SHA-256 the jar's list gives as SHA256: the file there when it is a plain file of ours
+   * that is byte for byte the jar's copy, else a new copy, put in place only once its SHA-256 is
+   * checked against the list.
    */
-  static Path library(Path folder, boolean profile, String file, String sha256, Source source)
+  static Path library(Path folder, boolean profile, String file, byte[] library, String sha256)
       throws IOException {
     Path base = FolderRules.ownFolder(folder, profile);
     Path dir = FolderRules.ownChild(base, NoltLibrary.VERSION + "-" + sha256.substring(0, 16));
     Path target = dir.resolve(file);
-    if (FolderRules.isOwnFile(target) && sha256.equals(sha256Of(target))) return target;
+    // Comparing the bytes is as strict as comparing SHA-256s (no copy is
+    // put in place unchecked) and far quicker for a JVM that has just
+    // started: the jar's zip reading is native, a digest is not.
+    if (FolderRules.isOwnFile(target) && Arrays.equals(library, read(target, library.length + 1))) {
+      return target;
+    }
     String reason = Mounts.noexec(dir);
     if (reason != null) throw new IOException(reason);
     // A new file of this JVM's own, checked, then moved over the old one in
     // one step: another JVM sees the old file or the new, never a part.
-    Path temporary = createOwnerOnly(dir, file);
+    Path temporary;
     try {
-      byte[] library = source.bytes();
+      temporary = createOwnerOnly(dir, file);
+    } catch (AccessDeniedException e) {
+      throw new IOException("cannot write in " + dir + ": permission denied");
+    }
+    try {
       try (OutputStream out = Files.newOutputStream(temporary, LinkOption.NOFOLLOW_LINKS)) {
         out.write(library);
       }
@@ -109,21 +111,28 @@ final class Cache {
   private static Path createOwnerOnly(Path dir, String name) throws IOException {
     if (!Platforms.isWindows()) {
       return Files.createTempFile(
-          dir, name + ".", ".tmp", PosixFilePermissions.asFileAttribute(OWNER_ONLY));
+          dir, name + ".", ".tmp", PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
     }
     return Files.createTempFile(dir, name + ".", ".tmp");
   }
 
-  /** The SHA-256 of FILE, read without following a link. */
+  /** The SHA-256 of FILE. */
   static String sha256Of(Path file) throws IOException {
-    try (SeekableByteChannel in =
-        Files.newByteChannel(file, StandardOpenOption.READ, LinkOption.NOFOLLOW_LINKS)) {
-      long size = in.size();
-      if (size > 64 << 20) throw new IOException(file + " is far too large for the library");
-      ByteBuffer buffer = ByteBuffer.allocate((int) size);
-      while (buffer.hasRemaining() && in.read(buffer) > 0) {}
-      if (buffer.hasRemaining()) throw new NoSuchFileException(file + " shrank while read");
-      return Sha256.hex(buffer.array());
+    return Sha256.hex(read(file, 64 << 20));
+  }
+
+  // FILE's bytes, at most MOST of them. Called only on a file in a checked
+  // folder, which no one else can swap, so a plain FileInputStream (which
+  // the JVM has loaded already) serves.
+  private static byte[] read(Path file, int most) throws IOException {
+    try (InputStream in = new FileInputStream(file.toFile())) {
+      byte[] buffer = new byte[Math.min(most, 1 << 16)];
+      int n = 0;
+      for (int r; n < most && (r = in.read(buffer, n, Math.min(buffer.length, most) - n)) > 0; ) {
+        n += r;
+        if (n == buffer.length && n < most) buffer = Arrays.copyOf(buffer, Math.min(most, 2 * n));
+      }
+      return n == buffer.length ? buffer : Arrays.copyOf(buffer, n);
     }
   }
 }

@@ -15,6 +15,7 @@ import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayDeque;
@@ -84,7 +85,7 @@ final class FolderRules {
     } catch (NoSuchFileException e) {
       return false;
     }
-    return Boolean.TRUE.equals(a.get("isRegularFile"))
+    return (mode(a) & TYPE) == REGULAR
         && ownedByUs(a)
         && (mode(a) & GROUP_OR_OTHERS_WRITE) == 0;
   }
@@ -190,13 +191,18 @@ final class FolderRules {
     }
   }
 
+  /** rwx------, for what the cache makes; asked for only when it makes something. */
+  static Set<PosixFilePermission> ownerOnly() {
+    return PosixFilePermissions.fromString("rwx------");
+  }
+
   private static Map<String, Object> attributesOrMake(Path path) throws IOException {
     try {
       return attributes(path);
     } catch (NoSuchFileException missing) {
       try {
-        Files.createDirectory(path, PosixFilePermissions.asFileAttribute(Cache.OWNER_ONLY));
-        Files.setPosixFilePermissions(path, Cache.OWNER_ONLY); // whatever the umask
+        Files.createDirectory(path, PosixFilePermissions.asFileAttribute(ownerOnly()));
+        Files.setPosixFilePermissions(path, ownerOnly()); // whatever the umask
       } catch (FileAlreadyExistsException e) {
         // made by another JVM at the same moment: checked like any other
       } catch (AccessDeniedException e) {
@@ -209,7 +215,7 @@ final class FolderRules {
   private static Map<String, Object> attributes(Path path) throws IOException {
     try {
       return Files.readAttributes(
-          path, "unix:mode,uid,isDirectory,isRegularFile,isSymbolicLink", LinkOption.NOFOLLOW_LINKS);
+          path, "unix:mode,uid", LinkOption.NOFOLLOW_LINKS);
     } catch (AccessDeniedException e) {
       throw new IOException("cannot look at " + path + ": permission denied");
     } catch (UnsupportedOperationException | IllegalArgumentException e) {
@@ -222,12 +228,18 @@ final class FolderRules {
     return owner == 0 || owner == uid();
   }
 
+  // The file's type, from the same mode: one attribute the fewer to ask for.
+  private static final int TYPE = 0170000;
+  private static final int FOLDER = 0040000;
+  private static final int LINK = 0120000;
+  private static final int REGULAR = 0100000;
+
   private static boolean isLink(Map<String, Object> a) {
-    return Boolean.TRUE.equals(a.get("isSymbolicLink"));
+    return (mode(a) & TYPE) == LINK;
   }
 
   private static boolean isFolder(Map<String, Object> a) {
-    return Boolean.TRUE.equals(a.get("isDirectory"));
+    return (mode(a) & TYPE) == FOLDER;
   }
 
   private static int mode(Map<String, Object> a) {
@@ -316,7 +328,7 @@ final class FolderRules {
     }
     for (AclEntry e : acl) {
       if (e.type() != AclEntryType.ALLOW || e.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
-      boolean writes = !Collections.disjoint(e.permissions(), WRITES);
+      boolean writes = !Collections.disjoint(e.permissions(), Writes.ALL);
       if (writes && !trusted(e.principal(), owner)) {
         return e.principal().getName() + " can write it: another user could swap the library";
       }
@@ -324,7 +336,9 @@ final class FolderRules {
     return null;
   }
 
-  private static final Set<AclEntryPermission> WRITES =
+  // Only a Windows JVM asks: a holder keeps the rest from loading the enum.
+  private static final class Writes {
+    static final Set<AclEntryPermission> ALL =
       EnumSet.of(
           AclEntryPermission.WRITE_DATA,
           AclEntryPermission.APPEND_DATA,
@@ -332,6 +346,7 @@ final class FolderRules {
           AclEntryPermission.DELETE,
           AclEntryPermission.WRITE_ACL,
           AclEntryPermission.WRITE_OWNER);
+  }
 
   private static boolean trusted(UserPrincipal p, UserPrincipal owner) {
     if (p.equals(owner)) return true;

@@ -21,48 +21,63 @@ final class JarResources {
 
   static final String NATIVE = "io/github/nolt01/native/";
 
-  /** The SHA-256 that the jar's list gives for PLATFORM/FILE. */
-  static String expectedSha256(String resource) {
+  /**
+   * The jar's library PLATFORM/FILE and the SHA-256 that the jar's list gives for it, read in one
+   * opening of the jar.
+   */
+  static final class Library {
+    final byte[] bytes;
+    final String sha256;
+
+    Library(byte[] bytes, String sha256) {
+      this.bytes = bytes;
+      this.sha256 = sha256;
+    }
+  }
+
+  static Library library(String resource) {
+    byte[][] read;
     try {
-      byte[] list = read(NATIVE + "SHA256SUMS");
-      if (list == null) throw new UnsatisfiedLinkError("the nolt01 jar has no list of its libraries");
-      for (String line : new String(list, StandardCharsets.UTF_8).split("\n")) {
-        // "<sha256>  <platform>/<file>", as sha256sum writes it
-        int space = line.indexOf(' ');
-        if (space == 64 && line.substring(space).trim().equals(resource)) {
-          return line.substring(0, space);
-        }
-      }
+      read = read(NATIVE + "SHA256SUMS", NATIVE + resource);
     } catch (IOException e) {
-      throw new UnsatisfiedLinkError("cannot read the nolt01 jar's list of libraries: " + e);
+      throw new UnsatisfiedLinkError("cannot read the nolt01 jar: " + e);
+    }
+    if (read[0] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no list of its libraries");
+    if (read[1] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no " + resource);
+    for (String line : new String(read[0], StandardCharsets.UTF_8).split("\n")) {
+      // "<sha256>  <platform>/<file>", as sha256sum writes it
+      int space = line.indexOf(' ');
+      if (space == 64 && line.substring(space).trim().equals(resource)) {
+        return new Library(read[1], line.substring(0, space));
+      }
     }
     throw new UnsatisfiedLinkError("the nolt01 jar's list names no " + resource);
   }
 
-  /** The bytes of the jar's PLATFORM/FILE. */
-  static byte[] library(String resource) throws IOException {
-    byte[] bytes = read(NATIVE + resource);
-    if (bytes == null) throw new UnsatisfiedLinkError("the nolt01 jar has no " + resource);
-    return bytes;
-  }
-
-  // A resource of the jar, or null: read from the jar file itself where the
-  // class came from one (much quicker than a jar: URL), else through the
-  // class loader (a jar inside another, say).
-  private static byte[] read(String name) throws IOException {
+  // Resources of the jar, each null where missing: read from the jar file
+  // itself where the class came from one (much quicker than a jar: URL),
+  // else through the class loader (a jar inside another, say).
+  private static byte[][] read(String... names) throws IOException {
+    byte[][] out = new byte[names.length][];
     Path jar = jarFile();
     if (jar != null) {
       try (ZipFile zip = new ZipFile(jar.toFile())) {
-        ZipEntry entry = zip.getEntry(name);
-        if (entry == null) return null;
-        try (InputStream in = zip.getInputStream(entry)) {
-          return readAll(in);
+        for (int i = 0; i < names.length; i++) {
+          ZipEntry entry = zip.getEntry(names[i]);
+          if (entry == null) continue;
+          try (InputStream in = zip.getInputStream(entry)) {
+            out[i] = readAll(in);
+          }
         }
       }
+      return out;
     }
-    try (InputStream in = JarResources.class.getResourceAsStream("/" + name)) {
-      return in == null ? null : readAll(in);
+    for (int i = 0; i < names.length; i++) {
+      try (InputStream in = JarResources.class.getResourceAsStream("/" + names[i])) {
+        out[i] = in == null ? null : readAll(in);
+      }
     }
+    return out;
   }
 
   private static Path jarFile() {

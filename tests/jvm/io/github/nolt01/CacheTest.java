@@ -51,7 +51,7 @@ class CacheTest {
         new Random(7).nextBytes(library);
         String sha256 = Sha256.hex(library);
         Path folder = work.resolve("cache");
-        Path file = Cache.library(folder, false, "libnolt01.so", sha256, () -> library);
+        Path file = Cache.library(folder, false, "libnolt01.so", library, sha256);
         assertArrayEquals(library, Files.readAllBytes(file));
 
         ExecutorService pool = Executors.newFixedThreadPool(threads);
@@ -64,7 +64,7 @@ class CacheTest {
                 for (int t = 0; t < threads; t++) {
                     results.add(pool.submit(() -> {
                         start.await();
-                        Path got = Cache.library(folder, false, "libnolt01.so", sha256, () -> library);
+                        Path got = Cache.library(folder, false, "libnolt01.so", library, sha256);
                         byte[] seen = Files.readAllBytes(got);
                         return Arrays.equals(library, seen) ? null : "a file of " + seen.length + " bytes";
                     }));
@@ -92,7 +92,7 @@ class CacheTest {
         byte[] library = "not the library".getBytes();
         String other = Sha256.hex("the library".getBytes());
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
-                () -> Cache.library(work.resolve("cache"), false, "libnolt01.so", other, () -> library));
+                () -> Cache.library(work.resolve("cache"), false, "libnolt01.so", library, other));
         assertTrue(e.getMessage().contains("is damaged: its SHA-256 is " + Sha256.hex(library)), e.getMessage());
         try (Stream<Path> s = Files.walk(work.resolve("cache"))) {
             assertEquals(List.of(), s.filter(Files::isRegularFile).collect(Collectors.toList()));
