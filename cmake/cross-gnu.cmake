@@ -3,7 +3,7 @@
 #
 # What every cross toolchain file shares: Debian's GNU cross compilers for
 # NOLT_TRIPLE, the target's own headers and libraries under /usr/NOLT_TRIPLE,
-# and the program NOLT_EMULATOR, where installed, to run the target's test
+# and the program NOLT_EMULATOR, where named and installed, to run the target's test
 # programs (CMAKE_CROSSCOMPILING_EMULATOR).
 set(CMAKE_C_COMPILER ${NOLT_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${NOLT_TRIPLE}-g++)
@@ -14,7 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-find_program(NOLT_EMULATOR_EXECUTABLE ${NOLT_EMULATOR})
-if(NOLT_EMULATOR_EXECUTABLE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${NOLT_EMULATOR_EXECUTABLE}")
+# A CPU this machine runs itself (i686) names no emulator.
+if(NOLT_EMULATOR)
+  find_program(NOLT_EMULATOR_EXECUTABLE ${NOLT_EMULATOR})
+  if(NOLT_EMULATOR_EXECUTABLE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${NOLT_EMULATOR_EXECUTABLE}")
+  endif()
 endif()

@@ -3,8 +3,8 @@
 #
 # NOLT_PLATFORM: the name of the platform this build's library is for, as the
 # release's archives and the jar's resource folders name it (linux-x86_64,
-# linux-aarch64, linux-armhf, linux-ppc64le, linux-s390x, windows-x86,
-# windows-x64); empty for any other.
+# linux-aarch64, linux-armhf, linux-ppc64le, linux-s390x, linux-x86,
+# linux-riscv64, windows-x86, windows-x64); empty for any other.
 set(NOLT_PLATFORM "")
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -23,5 +23,9 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(NOLT_PLATFORM linux-ppc64le)
   elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
     set(NOLT_PLATFORM linux-s390x)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+    set(NOLT_PLATFORM linux-x86)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "riscv64")
+    set(NOLT_PLATFORM linux-riscv64)
   endif()
 endif()

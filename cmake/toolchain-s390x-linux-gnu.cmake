@@ -6,7 +6,7 @@
 # programs and the target's JVM. Debian's s390x packages cannot be installed
 # beside the host's C library (their versions differ), so the target's C and
 # C++ libraries and its JRE are unpacked into a folder of the tests' own
-# (tools/lib/s390x-root.sh), which the tests hand to qemu as QEMU_LD_PREFIX.
+# (tools/lib/target-root.sh), which the tests hand to qemu as QEMU_LD_PREFIX.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(NOLT_TRIPLE s390x-linux-gnu)

@@ -44,7 +44,8 @@ fi
 dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
 cd "$(dirname "$0")/.."
 
-platforms=(linux-x86_64 linux-aarch64 linux-armhf linux-ppc64le linux-s390x windows-x86 windows-x64)
+platforms=(linux-x86_64 linux-aarch64 linux-armhf linux-ppc64le linux-s390x linux-x86 linux-riscv64
+  windows-x86 windows-x64)
 version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 if [ -z "$version" ]; then
   echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
@@ -96,8 +97,8 @@ source tools/lib/packages.sh
 # musl's C libraries are for the check that each Linux library loads under musl.
 need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu \
-  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu \
+  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x musl-dev:i386
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
@@ -162,10 +163,17 @@ readme() {
         jvm="64-bit JVM on Linux on POWER, little-endian (ppc64le)"
       elif [ "$platform" = linux-s390x ]; then
         jvm="64-bit JVM on Linux on IBM Z (s390x, big-endian)"
+      elif [ "$platform" = linux-x86 ]; then
+        jvm="32-bit x86 JVM on Linux (i686), on a 32-bit or a 64-bit kernel"
+      elif [ "$platform" = linux-riscv64 ]; then
+        jvm="64-bit JVM on Linux on RISC-V (riscv64)"
       else
         jvm="64-bit JVM on Linux ${platform#linux-}"
       fi
       floor="Linux ${platform#linux-} with glibc 2.17 or later, or with musl 1.1.24 or later (Alpine\\n  Linux)."
+      if [ "$platform" = linux-riscv64 ]; then
+        floor="Linux riscv64 with glibc 2.27 (the first for RISC-V) or later, or with musl 1.1.24\\n  or later."
+      fi
       runtime="the C library (libc.so.6)"
       path=/opt/myapp/lib
       note="  or, when no -Djava.library.path is given, set LD_LIBRARY_PATH to it."

@@ -6,9 +6,11 @@
 # builds and runs every test: the plain build (JVM and native tests, binary
 # checks, the module under musl's loader), the same with clang, the sanitizer
 # builds, the Windows DLLs under Wine, the Linux aarch64, armhf, ppc64le and
-# s390x modules under qemu in the target's JVM and under musl (these four
-# side by side, as each takes minutes), and last the release, made twice and
-# compared with the libraries those tests ran.
+# s390x modules under qemu in the target's JVM and under musl, the 32-bit x86
+# module natively in Debian's i386 JVM and under musl, the riscv64 module's
+# native tests under qemu (these six side by side, as each takes a while),
+# and last the release, made twice and compared with the libraries those
+# tests ran.
 #
 # Where the Windows or an emulated CPU's tools cannot be installed (no root,
 # no package archive) those tests are skipped with a message; under CI
@@ -30,9 +32,13 @@ need_packages aarch64 g++-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless:ar
 need_packages armhf g++-arm-linux-gnueabihf qemu-user openjdk-17-jdk-headless:armhf musl-dev:armhf
 need_packages ppc64le g++-powerpc64le-linux-gnu qemu-user openjdk-17-jdk-headless:ppc64el \
   musl-dev:ppc64el
-# s390x's JRE and C libraries come unpacked into a folder of the tests' own
-# (below): Debian's s390x packages cannot be installed beside the host's.
+# s390x's and i386's JREs and C libraries come unpacked into a folder of the
+# tests' own (below): Debian's packages of those cannot be installed beside
+# the host's. riscv64 has no Debian port: its C libraries are the cross
+# compiler's.
 need_packages s390x g++-s390x-linux-gnu qemu-user musl-dev:s390x
+need_packages x86 g++-i686-linux-gnu musl-dev:i386
+need_packages riscv64 g++-riscv64-linux-gnu qemu-user
 install_needed
 
 if ! group_ok core; then
@@ -40,9 +46,14 @@ if ! group_ok core; then
   exit 1
 fi
 s390x_root=build-linux-s390x/target-root
-if group_ok s390x && ! bash tools/lib/s390x-root.sh "$s390x_root"; then
+if group_ok s390x && ! bash tools/lib/target-root.sh s390x "$s390x_root"; then
   echo "could not make $s390x_root, the s390x JRE and C libraries" >&2
   s390x_root=
+fi
+x86_root=build-linux-x86/target-root
+if group_ok x86 && ! bash tools/lib/target-root.sh i386 "$x86_root"; then
+  echo "could not make $x86_root, the i386 JRE and C libraries" >&2
+  x86_root=
 fi
 
 # The presets that run here, and those that run emulated (qemu-user), whose
@@ -50,10 +61,13 @@ fi
 presets=(default clang asan tsan)
 emulated=()
 all_platforms=yes
-for group in maven windows aarch64 armhf ppc64le s390x; do
+for group in maven windows aarch64 armhf ppc64le s390x x86 riscv64; do
   missing=$(group_missing "$group")
   if [ "$group" = s390x ] && [ -z "$missing" ] && [ -z "$s390x_root" ]; then
-    missing="the s390x JRE folder (tools/lib/s390x-root.sh)"
+    missing="the s390x JRE folder (tools/lib/target-root.sh)"
+  fi
+  if [ "$group" = x86 ] && [ -z "$missing" ] && [ -z "$x86_root" ]; then
+    missing="the i386 JRE folder (tools/lib/target-root.sh)"
   fi
   if [ -z "$missing" ]; then
     case $group in
@@ -63,6 +77,8 @@ for group in maven windows aarch64 armhf ppc64le s390x; do
       armhf) emulated+=(linux-armhf) ;;
       ppc64le) emulated+=(linux-ppc64le) ;;
       s390x) emulated+=(linux-s390x) ;;
+      x86) emulated+=(linux-x86) ;;  # native, but its JVM suite takes a while too
+      riscv64) emulated+=(linux-riscv64) ;;
     esac
   elif [ "${CI:-}" = true ]; then
     echo "the $group tests need $missing, which are needed under CI" >&2
@@ -104,7 +120,7 @@ done
 failed=()
 for i in "${!emulated[@]}"; do
   wait "${pids[$i]}" || failed+=("${emulated[$i]}")
-  echo "=== ${emulated[$i]} (under qemu)"
+  echo "=== ${emulated[$i]} (beside the others)"
   tee -a "$log" <"$work/${emulated[$i]}.log"
 done
 pids=()

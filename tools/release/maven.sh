@@ -54,7 +54,7 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   <version>$version</version>
   <packaging>jar</packaging>
   <name>nolt01</name>
-  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le and s390x, glibc or musl; Windows x86 and x64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
+  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86 and x64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
   <licenses>
     <license>
       <name>Apache-2.0</name>

@@ -39,7 +39,7 @@ MINGW = ("MinGW-w64", "ZPL-2.1 AND LicenseRef-MinGW-w64-public-domain AND Licens
          " AND LicenseRef-Keith-Marshall")
 ORIGIN = {
     "crtbeginS.o": GCC, "crtendS.o": GCC, "crtbegin.o": GCC, "crtend.o": GCC, "libgcc.a": GCC,
-    "crti.o": GLIBC, "crtn.o": GLIBC,
+    "crti.o": GLIBC, "crtn.o": GLIBC, "GCC's crti.o": GCC, "GCC's crtn.o": GCC,
     "dllcrt2.o": MINGW, "libmingw32.a": MINGW, "libmingwex.a": MINGW, "libmsvcrt.a": MINGW,
     "libkernel32.a": MINGW,
 }
@@ -223,6 +223,9 @@ def main():
             parts = {}
             for contained in linked.linked(os.path.join(build, "nolt", name + ".map")):
                 base = os.path.basename(contained)
+                # On RISC-V, GCC brings its own crti.o and crtn.o.
+                if base in ("crti.o", "crtn.o") and "/gcc-cross/" in contained:
+                    base = "GCC's " + base
                 if base not in ORIGIN:
                     raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
                                      "and the third-party notices")
@@ -230,7 +233,8 @@ def main():
             for (pkg, arch, ver), bases in sorted(parts.items()):
                 licence = " AND ".join(sorted({ORIGIN[b][1] for b in bases}))
                 origin = ", ".join(sorted({ORIGIN[b][0] for b in bases}))
-                deb = deb_package(pkg, arch, ver, licence, f"{origin}: contains {', '.join(bases)}")
+                names = ', '.join(b.replace("GCC's ", "") for b in bases)
+                deb = deb_package(pkg, arch, ver, licence, f"{origin}: contains {names}")
                 debs.setdefault(deb["SPDXID"], deb)
                 if MINGW[1] == licence:
                     mingw_package = pkg

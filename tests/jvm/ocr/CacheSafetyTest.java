@@ -267,7 +267,7 @@ class CacheSafetyTest {
     Process attacker(Path entry, Path good, Path evil, Path stop) throws IOException {
         String loop = String.join("\n",
                 "import os, random, sys, time",
-                "entry, good, evil, stop = sys.argv[1:5]",
+                "entry, good, evil, stop, ready = sys.argv[1:6]",
                 "aside, new = entry + '.aside', entry + '.new'",
                 "def point(target):",
                 "    try:",
@@ -287,11 +287,18 @@ class CacheSafetyTest {
                 "        try: os.rename(entry, aside)",
                 "        except OSError: pass",
                 "    point(evil)",
+                "    if not os.path.exists(ready): open(ready, 'w').close()",
                 "    time.sleep(0.001)");
         List<String> command = new ArrayList<>(OtherUsers.as(ATTACKER));
         command.addAll(List.of("/usr/bin/python3", "-c", loop, entry.toString(),
-                good == null ? "-" : good.toString(), evil.toString(), stop.toString()));
+                good == null ? "-" : good.toString(), evil.toString(), stop.toString(),
+                ready().toString()));
         return new ProcessBuilder(command).redirectErrorStream(true).start();
+    }
+
+    /** Where the attacker says it is at work: in its own folder, the only one it may write. */
+    Path ready() {
+        return work.resolve("theirs").resolve("ready");
     }
 
     /** ROUNDS of three victims at once while the attacker swaps: no foreign code may load. */
@@ -302,10 +309,13 @@ class CacheSafetyTest {
         List<String> other = new ArrayList<>();
         int loaded = 0;
         try {
-            // The attacker is at work before the first victim starts.
-            for (int i = 0; i < 200 && !Files.isSymbolicLink(entry); i++) Thread.sleep(50);
-            assertTrue(Files.isSymbolicLink(entry), "the attacker planted no link: "
-                    + (attacker.isAlive() ? "" : new String(attacker.getInputStream().readAllBytes())));
+            // The attacker is at work (it has planted its link once) before the first victim
+            // starts; a loaded machine may take a while to start it.
+            Path ready = ready();
+            for (int i = 0; i < 1200 && !Files.exists(ready) && attacker.isAlive(); i++) Thread.sleep(50);
+            assertTrue(Files.exists(ready), "the attacker planted no link: "
+                    + (attacker.isAlive() ? "still starting after 60 s"
+                            : new String(attacker.getInputStream().readAllBytes())));
             for (int round = 0; round < rounds; round++) {
                 List<CompletableFuture<ChildJvm.Run>> runs = new ArrayList<>();
                 for (int i = 0; i < 3; i++) {

@@ -22,6 +22,8 @@ final class Platforms {
               "linux-armhf",
               "linux-ppc64le",
               "linux-s390x",
+              "linux-x86",
+              "linux-riscv64",
               "windows-x86",
               "windows-x64"));
 
@@ -47,6 +49,8 @@ final class Platforms {
       return "linux-armhf";
     if ((arch.equals("ppc64le") || arch.equals("powerpc64le")) && bits64) return "linux-ppc64le";
     if (arch.equals("s390x") && bits64) return "linux-s390x";
+    if (x86 && !dataModel.equals("64")) return "linux-x86";
+    if (arch.equals("riscv64") && bits64) return "linux-riscv64";
     return null;
   }
 

@@ -24,6 +24,13 @@ class NoltLibraryTest {
         "Linux, arm, 32, linux-armhf",
         "Linux, ppc64le, 64, linux-ppc64le",
         "Linux, s390x, 64, linux-s390x",
+        // a 32-bit x86 JVM, on a 32-bit or a 64-bit kernel alike
+        "Linux, i386, 32, linux-x86",
+        "Linux, i486, 32, linux-x86",
+        "Linux, i586, 32, linux-x86",
+        "Linux, i686, 32, linux-x86",
+        "Linux, x86, 32, linux-x86",
+        "Linux, riscv64, 64, linux-riscv64",
         "Windows XP, x86, 32, windows-x86",
         // a 32-bit JVM on 64-bit Windows reports its own x86
         "Windows 10, x86, 32, windows-x86",
@@ -42,10 +49,9 @@ class NoltLibraryTest {
     @CsvSource({
         "Mac OS X, aarch64, 64",
         "Mac OS X, x86_64, 64",
-        "Linux, i386, 32",          // no 32-bit x86 Linux library
-        "Linux, x86, 32",
+        "Linux, i386, 64",          // no such JVM: an x86 data model is 32 bits
         "Linux, ppc64, 64",         // big-endian POWER
-        "Linux, riscv64, 64",
+        "Linux, riscv32, 32",
         "Linux, aarch64, 32",       // ILP32
         "Linux, amd64, 32",         // x32
         "Windows 11, aarch64, 64",
