@@ -95,7 +95,7 @@ done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.s
 
 # The licence and the notices travel with the jar: in it, in its sources jar
 # and in the Maven repository.
-m=$work/maven
+m=$work/maven-repository
 mkdir "$m"
 python3 -m zipfile -e "$a/nolt01-$version-maven-repository.zip" "$m"
 mtop=$m/nolt01-$version-maven-repository
@@ -230,3 +230,27 @@ echo "the Maven repository holds the jar, its pom, sources and javadoc, each wit
 # An application built with Maven against the release's repository, offline.
 bash "$(dirname "$0")/maven_app.sh" "$source_dir" "$unpacked/nolt01-$version-maven-repository" "$version" \
   "$work/maven" || fail "the Maven build of the example application"
+
+# Maven only warns of a pom it finds invalid (and then drops what it
+# declares), and says nothing of a pom of other coordinates: the example's
+# build fails on either, on a copy of the repository whose pom is broken so.
+break_pom() {  # NAME SED_SCRIPT MESSAGE...
+  local name=$1 script=$2 broken=$work/broken-$1 pom sum
+  shift 2
+  cp -r "$unpacked/nolt01-$version-maven-repository" "$broken"
+  pom=$broken/io/github/nolt01/nolt01/$version/nolt01-$version.pom
+  sed -i "$script" "$pom"
+  for sum in md5 sha1 sha256 sha512; do "${sum}sum" <"$pom" | cut -d' ' -f1 | tr -d '\n' >"$pom.$sum"; done
+  if bash "$(dirname "$0")/maven_app.sh" "$source_dir" "$broken" "$version" "$work/maven-$name" \
+       >"$work/$name.log" 2>&1; then
+    fail "the Maven build passed a pom $name"
+  fi
+  for message in "$@"; do
+    grep -q "$message" "$work/$name.log" || { cat "$work/$name.log"; fail "a pom $name: no \"$message\""; }
+  done
+  echo "the Maven build fails on a pom $name"
+}
+break_pom without-version "0,/<version>$version<\/version>/{//d}" "FAILED: Maven warned: " \
+  "The POM for io.github.nolt01:nolt01:jar:$version is invalid"
+break_pom of-another-artifact "0,/<artifactId>nolt01<\/artifactId>/s//<artifactId>nolt02<\/artifactId>/" \
+  "artifactId 'nolt02', not 'nolt01'" "FAILED: the pom's coordinates are not its path's"
