@@ -7,8 +7,16 @@
 # LICENSE and THIRD-PARTY-NOTICES.txt; one archive with the debug information
 # of them all; the jar nolt01-<version>.jar with every library, checked
 # against them, and a Maven repository that holds it (an archive); the bill
-# of materials nolt01-<version>.spdx.json (SPDX 2.3); and SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
+# of materials nolt01-<version>.spdx.json (SPDX 2.3); the bundle to upload to
+# Maven Central's publishing portal, nolt01-<version>-central-bundle.zip; and
+# SHA256SUMS. Installs what it needs that is missing (Debian packages, as the
 # test script does).
+#
+# With NOLT_SIGN_KEY (a key id or fingerprint in the releaser's GnuPG
+# keyring, GNUPGHOME if set) it signs every file of DIST and, in the bundle,
+# the jar, the pom, the sources and the javadoc: detached, armoured .asc
+# files. Without it, it signs nothing and says so. A signature carries its
+# time, so signed files are the only ones that differ from run to run.
 #
 # The bytes depend only on the commit and the toolchain: the script runs in
 # an environment of its own (compiler variables such as CXX, CXXFLAGS or
@@ -30,6 +38,10 @@ set -euo pipefail
 if [ -z "${NOLT_RELEASE_ENV:-}" ]; then
   proxies=()
   for v in http_proxy https_proxy no_proxy; do
+    if [ -n "${!v:-}" ]; then proxies+=("$v=${!v}"); fi
+  done
+  # And what signing needs: the releaser's key, and the keyring it is in.
+  for v in NOLT_SIGN_KEY GNUPGHOME; do
     if [ -n "${!v:-}" ]; then proxies+=("$v=${!v}"); fi
   done
   exec env -i NOLT_RELEASE_ENV=1 HOME="${HOME:-/root}" CI="${CI:-}" "${proxies[@]}" \
@@ -58,11 +70,12 @@ fi
 library_of() { case $1 in windows-*) echo nolt01.dll ;; *) echo libnolt01.so ;; esac; }
 archive_of() { case $1 in windows-*) echo "nolt01-$version-$1.zip" ;; *) echo "nolt01-$version-$1.tar.gz" ;; esac; }
 release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json"
-  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
+  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip" "nolt01-$version-central-bundle.zip")
 for platform in "${platforms[@]}"; do release_files+=("$(archive_of "$platform")"); done
+# Each file, or its signature.
 is_release_file() {
   local f
-  for f in "${release_files[@]}"; do [ "$1" = "$f" ] && return 0; done
+  for f in "${release_files[@]}"; do [ "$1" = "$f" ] || [ "$1" = "$f.asc" ] && return 0; done
   return 1
 }
 # A SHA256SUMS is ours when every file it lists is one of ours.
@@ -97,12 +110,25 @@ source tools/lib/packages.sh
 # musl's C libraries are for the check that each Linux library loads under musl.
 need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu \
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu gnupg \
   musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x musl-dev:i386
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
   exit 1
+fi
+
+# Signing, where a key is named: it must be in the keyring before anything is
+# built.
+sign() { gpg --batch --yes --quiet --local-user "$NOLT_SIGN_KEY" --armor --detach-sign --output "$1.asc" "$1"; }
+if [ -n "${NOLT_SIGN_KEY:-}" ]; then
+  if ! gpg --batch --list-secret-keys "$NOLT_SIGN_KEY" >/dev/null 2>&1; then
+    echo "NOLT_SIGN_KEY names $NOLT_SIGN_KEY, which is no secret key in the keyring${GNUPGHOME:+ $GNUPGHOME}" >&2
+    exit 1
+  fi
+  echo "signing with $NOLT_SIGN_KEY"
+else
+  echo "note: NOLT_SIGN_KEY is not set: the release is not signed" >&2
 fi
 
 umask 022
@@ -250,6 +276,7 @@ for platform in "${platforms[@]}"; do
 done
 jar=$dist/nolt01-$version.jar
 bash tools/release/jar.sh "$jar" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \
+  build-release-linux-x86_64/java/classes-9 \
   "${libraries[@]}"
 python3 tests/release/check_jar.py "$jar" "${libraries[@]}" ||
   { echo "the jar does not carry the release's libraries: no release" >&2; exit 1; }
@@ -257,8 +284,27 @@ python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"  # what it holds, for 
 repo=$stage/nolt01-$version-maven-repository
 bash tools/release/maven.sh "$repo" "$version" "$SOURCE_DATE_EPOCH" "$jar" \
   build-release-linux-x86_64/java/src
+python3 tests/release/check_pom.py "$repo/io/github/nolt01/nolt01/$version/nolt01-$version.pom" \
+  io.github.nolt01 nolt01 "$version" ||
+  { echo "the pom lacks what Maven Central requires: no release" >&2; exit 1; }
 normalise "$repo"
 python3 tools/release/zip.py "$dist/nolt01-$version-maven-repository.zip" "$repo" "$SOURCE_DATE_EPOCH"
+
+# The upload for Maven Central's publishing portal: this version's files of
+# the repository at the root of a zip, each with its .md5 and .sha1, and its
+# .asc when signed (the portal makes the metadata itself). Staged, like the
+# jar, in a folder named as the archive.
+bundle=$stage/nolt01-$version-central-bundle.zip
+files=io/github/nolt01/nolt01/$version
+mkdir -p "$bundle/$files"
+for f in "$repo/$files"/*; do
+  case $f in *.sha256 | *.sha512) ;; *) cp "$f" "$bundle/$files/" ;; esac
+done
+if [ -n "${NOLT_SIGN_KEY:-}" ]; then
+  for f in "$bundle/$files"/*.jar "$bundle/$files"/*.pom; do sign "$f"; done
+fi
+normalise "$bundle"
+python3 tools/release/zip.py --at-root "$dist/nolt01-$version-central-bundle.zip" "$bundle" "$SOURCE_DATE_EPOCH"
 
 # The bill of materials: every archive and file, and what each library
 # contains, from its build's linker map.
@@ -268,5 +314,8 @@ python3 tools/release/sbom.py "$dist/nolt01-$version.spdx.json" "$version" "${co
   "$dirty" "$SOURCE_DATE_EPOCH" "$dist" "$stage" "${builds[@]}"
 
 (cd "$dist" && sha256sum -- *.tar.gz *.zip *.jar *.spdx.json | sort -k2 >SHA256SUMS)
+if [ -n "${NOLT_SIGN_KEY:-}" ]; then
+  for f in "$dist"/*; do case $f in *.asc) ;; *) sign "$f" ;; esac; done
+fi
 echo "release $version of $commit in $dist:"
 (cd "$dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')

@@ -8,8 +8,9 @@
 The jar must carry each library, byte for byte, under
 io/github/nolt01/native/PLATFORM/, and no other; its list
 io/github/nolt01/native/SHA256SUMS must give each the SHA-256 it has, and
-name nothing else; its classes must be Java 8 class files (version 52); its manifest must name
-the module; and it must carry the project's LICENSE and
+name nothing else; its classes must be Java 8 class files (version 52), but for the module
+descriptor META-INF/versions/9/module-info.class (Java 9, version 53) of a
+multi-release jar; its manifest must say Multi-Release and name the module; and it must carry the project's LICENSE and
 THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of whoever ships
 the libraries.
 """
@@ -65,13 +66,19 @@ def main():
         classes = [n for n in names if n.endswith(".class")]
         if not classes:
             failures.append("the jar has no classes")
+        module = "META-INF/versions/9/module-info.class"
+        if module not in names:
+            failures.append(f"the jar has no module descriptor {module}")
         for name in classes:
             head = jar.read(name)[:8]
-            if head[:4] != b"\xca\xfe\xba\xbe" or int.from_bytes(head[6:8], "big") != 52:
-                failures.append(f"{name} is not a Java 8 class file (version 52)")
+            wanted, java = (53, 9) if name == module else (52, 8)
+            if head[:4] != b"\xca\xfe\xba\xbe" or int.from_bytes(head[6:8], "big") != wanted:
+                failures.append(f"{name} is not a Java {java} class file (version {wanted})")
         manifest = jar.read("META-INF/MANIFEST.MF").decode() if "META-INF/MANIFEST.MF" in names else ""
         if "Automatic-Module-Name: io.github.nolt01" not in manifest:
             failures.append("the manifest does not name the module io.github.nolt01")
+        if "Multi-Release: true" not in manifest:
+            failures.append("the manifest does not make it a multi-release jar")
         for name, original in NOTICES.items():
             with open(original, "rb") as f:
                 if name not in names or jar.read(name) != f.read():

@@ -44,13 +44,21 @@ def main():
             libs[platform] = os.path.join(root, platform, name)
             with open(libs[platform], "wb") as f:
                 f.write(f"the {platform} library".encode())
-        classes = os.path.join(root, "classes", "io", "github", "nolt01")
-        os.makedirs(classes)
-        with open(os.path.join(classes, "NoltLibrary.class"), "wb") as f:
-            f.write(b"\xca\xfe\xba\xbe\x00\x00\x00\x34rest")
+        # A real class for Java 8 and a module descriptor for Java 9, as the build compiles them.
+        src = os.path.join(root, "src")
+        os.makedirs(os.path.join(src, "io", "github", "nolt01"))
+        with open(os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java"), "w") as f:
+            f.write("package io.github.nolt01;\npublic final class NoltLibrary {}\n")
+        with open(os.path.join(src, "module-info.java"), "w") as f:
+            f.write("module io.github.nolt01 { exports io.github.nolt01; }\n")
+        classes, classes9 = os.path.join(root, "classes"), os.path.join(root, "classes-9")
+        subprocess.run(["javac", "--release", "8", "-d", classes,
+                        os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java")], check=True)
+        subprocess.run(["javac", "--release", "9", "-d", classes9, os.path.join(src, "module-info.java"),
+                        os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java")], check=True)
         jar = os.path.join(root, "nolt01.jar")
         subprocess.run(["bash", os.path.join(source_dir, "tools/release/jar.sh"), jar, "9.9.9",
-                        "315532802", os.path.join(root, "classes")]
+                        "315532802", classes, classes9]
                        + [f"{p}={l}" for p, l in libs.items()], check=True)
         pairs = [f"{p}={l}" for p, l in libs.items()]
         os.makedirs(os.path.join(root, "other"))
@@ -106,8 +114,21 @@ def main():
              pairs, "the jar has no META-INF/THIRD-PARTY-NOTICES.txt of the release"),
             ("a class file for a later Java",
              rewrite(jar, os.path.join(root, "d.jar"),
-                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith(".class") else d),
+                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith("NoltLibrary.class") else d),
              pairs, "is not a Java 8 class file"),
+            ("a jar without its module descriptor",
+             rewrite(jar, os.path.join(root, "i.jar"),
+                     lambda n, d: None if n.endswith("module-info.class") else d),
+             pairs, "the jar has no module descriptor META-INF/versions/9/module-info.class"),
+            ("a module descriptor for a later Java",
+             rewrite(jar, os.path.join(root, "j.jar"),
+                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith("module-info.class") else d),
+             pairs, "module-info.class is not a Java 9 class file"),
+            ("a manifest that does not say Multi-Release",
+             rewrite(jar, os.path.join(root, "k.jar"),
+                     lambda n, d: d.replace(b"Multi-Release: true", b"Multi-Release: false")
+                     if n == "META-INF/MANIFEST.MF" else d),
+             pairs, "the manifest does not make it a multi-release jar"),
         ]
         failures += planted_faults.caught(
             (what, message, lambda j=jar_path, a=args: check(j, a))

@@ -64,7 +64,9 @@ def main():
         check(key not in seen, "a relationship twice: " + " ".join(key))
         seen.add(key)
         for end in ("spdxElementId", "relatedSpdxElement"):
-            check(r[end] in elements, f"a relationship names {r[end]}, which is not in the document")
+            # NONE says that no such element exists (SPDX 2.3, clause 11.1).
+            check(r[end] in elements or (end == "relatedSpdxElement" and r[end] == "NONE"),
+                  f"a relationship names {r[end]}, which is not in the document")
         related.setdefault((r["spdxElementId"], r["relationshipType"]), []).append(r["relatedSpdxElement"])
 
     def sha(path, algorithm):
@@ -147,11 +149,18 @@ def main():
             i = f["SPDXID"]
             check(related.get((i, "GENERATED_FROM")) == ["SPDXRef-Package-nolt01"],
                   f"{f['fileName']} is not generated from nolt01")
-            check(bool(related.get((i, "STATIC_LINK"))), f"{f['fileName']} links in nothing")
+            # What it links in, or an explicit NONE (the armhf library has no
+            # toolchain part), never silence.
+            links = related.get((i, "STATIC_LINK"), [])
+            check(bool(links), f"{f['fileName']} says nothing of what it links in")
+            check("NONE" not in links or links == ["NONE"],
+                  f"{f['fileName']} links in NONE and something else")
             tools = [r["spdxElementId"] for r in doc["relationships"]
                      if r["relationshipType"] == "BUILD_TOOL_OF" and r["relatedSpdxElement"] == i]
             check(len(tools) >= 2, f"{f['fileName']} has no compiler and binutils")
-            for part in related.get((i, "STATIC_LINK"), []):
+            for part in links:
+                if part == "NONE":
+                    continue
                 p = elements[part]
                 check(p.get("versionInfo") and p.get("licenseDeclared") not in (None, "NOASSERTION"),
                       f"{part}: no version or licence")

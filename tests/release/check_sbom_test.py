@@ -158,6 +158,15 @@ def wrong_archive_sum(doc):
     package(doc, "SPDXRef-Archive")["checksums"][0]["checksumValue"] = "0" * 64
 
 
+def links_nothing(doc):
+    doc["relationships"] = [r for r in doc["relationships"] if r["relationshipType"] != "STATIC_LINK"]
+
+
+def links_none_and_more(doc):
+    doc["relationships"].append({"spdxElementId": "SPDXRef-File-libnolt01.so",
+                                 "relationshipType": "STATIC_LINK", "relatedSpdxElement": "NONE"})
+
+
 # (what is broken, how, the state of the work tree, a part of the message)
 BROKEN = [
     ("files in a package that does not analyse them", not_analysed, "clean",
@@ -174,6 +183,10 @@ BROKEN = [
     ("a relationship to an element not in the document", dangling, "clean",
      "names SPDXRef-File-gone, which is not in the document"),
     ("an archive's SHA-256", wrong_archive_sum, "clean", TOP + ".tar.gz: SHA-256"),
+    ("a library that says nothing of what it links in", links_nothing, "clean",
+     "libnolt01.so says nothing of what it links in"),
+    ("a library that links in NONE and a package", links_none_and_more, "clean",
+     "libnolt01.so links in NONE and something else"),
 ]
 
 
@@ -184,6 +197,14 @@ def main():
         result = run(root, dist, unpacked, doc, "clean")
         if result.returncode != 0:
             failures.append("the right document fails the check:\n" + result.stderr)
+        alone = copy.deepcopy(doc)  # a library with no toolchain part in it, said so
+        alone["relationships"] = [r for r in alone["relationships"] if r["relationshipType"] != "STATIC_LINK"]
+        alone["relationships"].append({"spdxElementId": "SPDXRef-File-libnolt01.so",
+                                       "relationshipType": "STATIC_LINK", "relatedSpdxElement": "NONE"})
+        alone["packages"] = [p for p in alone["packages"] if p["SPDXID"] != "SPDXRef-Package-deb-libgcc-12-dev"]
+        result = run(root, dist, unpacked, alone, "clean")
+        if result.returncode != 0:
+            failures.append("a library that links in NONE fails the check:\n" + result.stderr)
         dirty = copy.deepcopy(doc)
         marked_with_namespace(dirty)
         result = run(root, dist, unpacked, dirty, "dirty")

@@ -62,18 +62,8 @@ warnings=$(sed 's/\x1b\[[0-9;]*m//g' "$work/err.txt" "$work/maven.txt" | grep -E
 
 # The pom's own coordinates are those of the path it lies at.
 pom=$repository/io/github/nolt01/nolt01/$version/nolt01-$version.pom
-python3 - "$pom" io.github.nolt01 nolt01 "$version" <<'CHECK' || fail "the pom's coordinates are not its path's"
-import sys
-import xml.etree.ElementTree as ET
-pom, expected = sys.argv[1], dict(zip(("groupId", "artifactId", "version"), sys.argv[2:5]))
-ns = {"m": "http://maven.apache.org/POM/4.0.0"}
-root = ET.parse(pom).getroot()
-wrong = [f"{k} {root.findtext('m:' + k, None, ns)!r}, not {v!r}" for k, v in expected.items()
-         if root.findtext("m:" + k, None, ns) != v]
-for w in wrong:
-    print(f"FAILED: {pom}: {w}", file=sys.stderr)
-sys.exit(1 if wrong else 0)
-CHECK
+python3 "$(dirname "$0")/check_pom.py" "$pom" io.github.nolt01 nolt01 "$version" >/dev/null ||
+  fail "the pom's coordinates are not its path's, or it lacks what Maven Central requires"
 [ -f "$work/m2/io/github/nolt01/nolt01/$version/nolt01-$version.jar" ] || fail "Maven did not resolve nolt01 $version"
 [ -z "$(find /usr/share/maven-repo -newer "$work/before" -print -quit 2>/dev/null)" ] ||
   fail "the build wrote into /usr/share/maven-repo"

@@ -9,6 +9,9 @@
 # checks what the archives hold: one top folder each with the
 # library, README.txt and the chart, the library stripped and linked to its
 # debug file, and each library the very file that its platform's tests ran.
+# Both releases are signed with a throw-away key of the test's own, in a
+# keyring of its own: every signature must verify, and a signature carries
+# its time, so what holds signatures is compared without them.
 #
 #   reproducible.sh SOURCE_DIR VERSION PLATFORM=TESTED_LIBRARY...
 set -euo pipefail
@@ -19,7 +22,9 @@ tested=("$@")
 work=$(mktemp -d)
 mounted=
 shm=
+export GNUPGHOME=$work/gnupg
 cleanup() {
+  gpgconf --kill all 2>/dev/null || true  # the agent that the signing started
   if [ -n "$mounted" ]; then fusermount -u "$mounted" 2>/dev/null || { sleep 1; fusermount -u "$mounted"; }; fi
   rm -rf "$work"
   if [ -n "$shm" ]; then rm -rf "$shm"; fi
@@ -52,6 +57,14 @@ else
   echo "second copy on tmpfs ($shm): disorderfs could not mount"
 fi
 
+# The throw-away key: ed25519, no passphrase, for signing only.
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key "nolt01 release test <release-test@nolt01.invalid>" \
+  ed25519 sign never 2>/dev/null
+NOLT_SIGN_KEY=$(gpg --batch --with-colons --list-secret-keys | awk -F: '/^fpr:/ { print $10; exit }')
+export NOLT_SIGN_KEY
+[ -n "$NOLT_SIGN_KEY" ] || fail "could not make a key to sign with"
+
 # A re-run: this version's release in the first copy's dist/ is replaced.
 mkdir -p "$work/a/nolt01/dist"
 echo old >"$work/a/nolt01/dist/nolt01-$version-debug.tar.gz"
@@ -72,22 +85,66 @@ a=$work/a/nolt01/dist
 b=$second/dist
 [ "$(head -c 3 "$a/nolt01-$version-debug.tar.gz")" != old ] || fail "the earlier run's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
+# What holds signatures is compared without them: the bundle by its other
+# files, SHA256SUMS but for the bundle's line, and the bill of materials but
+# for the bundle's checksums and signatures.
+bundle=nolt01-$version-central-bundle.zip
+without_signatures() {
+  case $(basename "$1") in
+    "$bundle") python3 - "$1" <<'PY' ;;
+import hashlib, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        if not i.filename.endswith(".asc"):
+            print(i.filename, i.date_time, i.external_attr, hashlib.sha256(z.read(i)).hexdigest())
+PY
+    SHA256SUMS) grep -v "  $bundle\$" "$1" ;;
+    *.spdx.json) python3 - "$1" "$bundle" <<'PY' ;;
+import json, sys
+doc = json.load(open(sys.argv[1]))
+signed = {f["SPDXID"] for f in doc["files"] if f["fileName"].endswith(".asc")}
+doc["files"] = [f for f in doc["files"] if f["SPDXID"] not in signed]
+doc["relationships"] = [r for r in doc["relationships"] if r["relatedSpdxElement"] not in signed]
+for p in doc["packages"]:
+    if p.get("packageFileName") == sys.argv[2]:
+        p.pop("checksums"), p.pop("packageVerificationCode")
+print(json.dumps(doc, sort_keys=True))
+PY
+    *) cat "$1" ;;
+  esac
+}
 differing=()
 for f in "$a"/*; do
-  cmp -s "$f" "$b/$(basename "$f")" || differing+=("$(basename "$f")")
+  case $f in *.asc) continue ;; esac
+  cmp -s <(without_signatures "$f") <(without_signatures "$b/$(basename "$f")") || differing+=("$(basename "$f")")
 done
 [ ${#differing[@]} -eq 0 ] || fail "these differ between the two releases: ${differing[*]}"
-echo "the two releases are identical:"
+echo "the two releases are identical but for their signatures:"
 cat "$a/SHA256SUMS"
 (cd "$a" && sha256sum -c --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
+
+# Every file but the signatures is signed, and each signature verifies; a
+# file with one byte flipped does not.
+for f in "$a"/*; do
+  case $f in *.asc) continue ;; esac
+  gpg --batch --quiet --verify "$f.asc" "$f" 2>/dev/null || fail "$(basename "$f").asc does not verify"
+done
+flipped=$work/flipped.jar
+cp "$a/nolt01-$version.jar" "$flipped"
+printf '\x%02x' $(( $(od -An -tu1 -j 100 -N 1 "$flipped") ^ 1 )) | dd of="$flipped" bs=1 seek=100 conv=notrunc 2>/dev/null
+if gpg --batch --quiet --verify "$a/nolt01-$version.jar.asc" "$flipped" 2>/dev/null; then
+  fail "the jar's signature verifies a jar with a byte flipped"
+fi
+echo "every file of the release is signed, and each signature verifies; one flipped byte does not"
 
 # The platforms are those whose tested libraries the caller names.
 platforms=("${tested[@]%%=*}")
 expected=$(for platform in "${platforms[@]}"; do
   case $platform in linux-*) echo "nolt01-$version-$platform.tar.gz" ;; *) echo "nolt01-$version-$platform.zip" ;; esac
 done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json" \
-  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip")
-[ "$(cd "$a" && LC_ALL=C ls)" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
+  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip" "nolt01-$version-central-bundle.zip")
+[ "$(cd "$a" && LC_ALL=C ls | grep -v '\.asc$')" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
+for f in $expected; do [ -f "$a/$f.asc" ] || fail "$f has no signature"; done
 # SHA256SUMS lists every other file of the release, the jar and the bill of
 # materials among them, each once.
 [ "$(awk '{ print $2 }' "$a/SHA256SUMS" | LC_ALL=C sort)" = "$(echo "$expected" | grep -vx SHA256SUMS | LC_ALL=C sort)" ] ||
@@ -192,8 +249,13 @@ if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; the
 unpacked=$work/unpacked
 mkdir "$unpacked"
 for archive in "$a"/*.tar.gz; do tar -xzf "$archive" -C "$unpacked"; done
-for archive in "$a"/*.zip; do python3 -m zipfile -e "$archive" "$unpacked"; done
+for archive in "$a"/*.zip; do
+  case $archive in *-central-bundle.zip) ;; *) python3 -m zipfile -e "$archive" "$unpacked" ;; esac
+done
+# The jar and the bundle, whose files lie at their root, each in a folder
+# named as the file.
 python3 -m zipfile -e "$a/nolt01-$version.jar" "$unpacked/nolt01-$version.jar"
+python3 -m zipfile -e "$a/$bundle" "$unpacked/$bundle"
 python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
 
@@ -226,6 +288,25 @@ for kind in sources javadoc; do
   [ -s "$repo/$version/nolt01-$version-$kind.jar" ] || fail "the repository has no -$kind.jar"
 done
 echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums"
+
+# The bundle for Central's portal: those four files of this version at its
+# root, each the repository's, with its .md5, .sha1 and signature, and
+# nothing else.
+in_bundle=$unpacked/$bundle/io/github/nolt01/nolt01/$version
+listing=$(cd "$unpacked/$bundle" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+wanted=$(for f in "nolt01-$version.jar" "nolt01-$version.pom" "nolt01-$version-sources.jar" \
+           "nolt01-$version-javadoc.jar"; do
+  for ext in "" .asc .md5 .sha1; do echo "io/github/nolt01/nolt01/$version/$f$ext"; done
+done | LC_ALL=C sort)
+[ "$listing" = "$wanted" ] || fail "the bundle holds: $listing"
+for f in "$in_bundle"/*.jar "$in_bundle"/*.pom; do
+  cmp -s "$f" "$repo/$version/$(basename "$f")" || fail "the bundle's $(basename "$f") is not the repository's"
+  for sum in md5 sha1; do
+    [ "$(cat "$f.$sum")" = "$("${sum}sum" <"$f" | cut -d' ' -f1)" ] || fail "the bundle's $(basename "$f").$sum does not check"
+  done
+  gpg --batch --quiet --verify "$f.asc" "$f" 2>/dev/null || fail "the bundle's $(basename "$f").asc does not verify"
+done
+echo "the bundle for Maven Central holds the jar, pom, sources and javadoc, each with its checksums and signature"
 
 # An application built with Maven against the release's repository, offline.
 bash "$(dirname "$0")/maven_app.sh" "$source_dir" "$unpacked/nolt01-$version-maven-repository" "$version" \

@@ -10,13 +10,18 @@
 # The bytes depend only on the inputs and the JDK's jar tool: sorted entries,
 # every time EPOCH (seconds).
 #
-#   jar.sh OUT VERSION EPOCH CLASSES_DIR PLATFORM=LIBRARY...
+# With MODULE_DIR (the classes compiled for Java 9), its module-info.class
+# goes under META-INF/versions/9/: a multi-release jar that is a real module
+# for Java 9 and later and the same classes for Java 8.
+#
+#   jar.sh OUT VERSION EPOCH CLASSES_DIR MODULE_DIR PLATFORM=LIBRARY...
 set -euo pipefail
 out=$(realpath -m -- "$1")
 version=$2
 epoch=$3
 classes=$4
-shift 4
+module=$5
+shift 5
 stage=$(mktemp -d "$out.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
@@ -41,5 +46,6 @@ Implementation-Vendor: The nolt01 Authors
 MANIFEST
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
 (cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
-  jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt)
+  jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt \
+    --release 9 -C "$module" module-info.class)
 mv -f "$stage/nolt01.jar" "$out"

@@ -37,6 +37,9 @@ cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$work/sources/META-INF
 cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$repo/"
 javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
   -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
+# The module descriptor's source (Java 9) joins the sources after the
+# javadoc, which is for Java 8.
+if [ -f "$sources/module-info.java" ]; then cp "$sources/module-info.java" "$work/sources/"; fi
 for kind in sources javadoc; do
   (cd "$work/$kind" && find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$work/$kind.txt" &&
     jar --create --file "$work/$kind.jar" --date="$date" "@$work/$kind.txt")
@@ -54,6 +57,7 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   <version>$version</version>
   <packaging>jar</packaging>
   <name>nolt01</name>
+  <url>https://github.com/nolt01/nolt01</url>
   <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86 and x64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
   <licenses>
     <license>
@@ -64,7 +68,21 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   </licenses>
   <organization>
     <name>The nolt01 Authors</name>
+    <url>https://github.com/nolt01</url>
   </organization>
+  <developers>
+    <developer>
+      <id>nolt01</id>
+      <name>The nolt01 Authors</name>
+      <organization>The nolt01 Authors</organization>
+      <organizationUrl>https://github.com/nolt01</organizationUrl>
+    </developer>
+  </developers>
+  <scm>
+    <url>https://github.com/nolt01/nolt01</url>
+    <connection>scm:git:https://github.com/nolt01/nolt01.git</connection>
+    <developerConnection>scm:git:ssh://git@github.com/nolt01/nolt01.git</developerConnection>
+  </scm>
 </project>
 POM
 

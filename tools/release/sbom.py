@@ -170,6 +170,9 @@ def main():
             # The jar, unpacked in STAGE under its own name: its libraries
             # are copies of the released ones.
             top, platform, purpose = archive, "jar", "LIBRARY"
+        elif archive.endswith("-central-bundle.zip"):
+            # Its files at its root, staged like the jar's.
+            top, platform, purpose = archive, "central-bundle", "ARCHIVE"
         elif archive.endswith(".tar.gz") or archive.endswith(".zip"):
             top = re.sub(r"\.(tar\.gz|zip)$", "", archive)
             platform, purpose = top[len(f"nolt01-{version}-"):], "ARCHIVE"
@@ -230,6 +233,8 @@ def main():
                     raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
                                      "and the third-party notices")
                 parts.setdefault(dpkg_owner(contained), []).append(base)
+            if not parts:
+                relate(file_id, "STATIC_LINK", "NONE")  # no part of the toolchain in it
             for (pkg, arch, ver), bases in sorted(parts.items()):
                 licence = " AND ".join(sorted({ORIGIN[b][1] for b in bases}))
                 origin = ", ".join(sorted({ORIGIN[b][0] for b in bases}))

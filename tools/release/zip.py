@@ -4,9 +4,10 @@
 
 """Writes a zip archive whose bytes depend only on the files' contents.
 
-    zip.py ARCHIVE DIR EPOCH
+    zip.py [--at-root] ARCHIVE DIR EPOCH
 
-Packs DIR (its own name as the top folder) with entries in sorted order, every
+Packs DIR (its own name as the top folder; with --at-root, its contents at
+the archive's root) with entries in sorted order, every
 entry dated EPOCH (UTC), directories 755, files 755 or 644 by their execute
 bit, and no extra fields (no owners, no local times).
 """
@@ -17,10 +18,14 @@ import zipfile
 
 
 def main():
-    archive, top, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    args = sys.argv[1:]
+    at_root = args[:1] == ["--at-root"]
+    if at_root:
+        args = args[1:]
+    archive, top, epoch = args[0], args[1], int(args[2])
     # A zip entry holds a local date from 1980 on, with two-second steps.
     date = time.gmtime(max(epoch, 315532800))[:6]
-    base = os.path.dirname(os.path.abspath(top))
+    base = os.path.abspath(top) if at_root else os.path.dirname(os.path.abspath(top))
     paths = []
     for folder, dirs, files in os.walk(top):
         paths.append(folder)
@@ -28,6 +33,8 @@ def main():
     with zipfile.ZipFile(archive, "w") as out:
         for path in sorted(paths, key=lambda p: os.path.relpath(p, base)):
             name = os.path.relpath(os.path.abspath(path), base).replace(os.sep, "/")
+            if name == ".":
+                continue  # the root itself, with --at-root
             if os.path.isdir(path):
                 info = zipfile.ZipInfo(name + "/", date)
                 info.external_attr = (0o40755 << 16) | 0x10

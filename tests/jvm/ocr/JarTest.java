@@ -275,19 +275,31 @@ class JarTest {
     }
 
     @Test
-    void theJarIsForJava8AndNamesItsModule() throws Exception {
+    void theJarIsForJava8AndAModuleForJava9() throws Exception {
         try (JarFile jar = new JarFile(JAR.toFile())) {
             List<String> classes = jar.stream().map(e -> e.getName()).filter(n -> n.endsWith(".class"))
                     .collect(Collectors.toList());
             assertTrue(classes.contains("io/github/nolt01/NoltLibrary.class"), classes.toString());
-            for (String name : classes) assertTrue(name.startsWith("io/github/nolt01/"), name);
+            String module = "META-INF/versions/9/module-info.class";
+            assertTrue(classes.contains(module), classes.toString());
             for (String name : classes) {
+                assertTrue(name.startsWith("io/github/nolt01/") || name.equals(module), name);
                 byte[] head = jar.getInputStream(jar.getEntry(name)).readNBytes(8);
                 assertEquals(0xCAFEBABE, java.nio.ByteBuffer.wrap(head).getInt(0));
-                assertEquals(52, ((head[6] & 0xff) << 8) | (head[7] & 0xff), name + ": class file version");
+                assertEquals(name.equals(module) ? 53 : 52, ((head[6] & 0xff) << 8) | (head[7] & 0xff),
+                        name + ": class file version");
             }
+            assertEquals("true", jar.getManifest().getMainAttributes().getValue("Multi-Release"));
             assertEquals("io.github.nolt01", jar.getManifest().getMainAttributes().getValue("Automatic-Module-Name"));
-            List<String> names = jar.stream().map(e -> e.getName()).collect(Collectors.toList());
+            // The module this JVM reads from the jar, as the module path would.
+            java.lang.module.ModuleDescriptor descriptor = java.lang.module.ModuleFinder.of(JAR).findAll()
+                    .iterator().next().descriptor();
+            assertEquals("io.github.nolt01", descriptor.name());
+            assertFalse(descriptor.isAutomatic(), "a real module, not an automatic one");
+            assertEquals(java.util.Set.of("io.github.nolt01"),
+                    descriptor.exports().stream().map(e -> e.source()).collect(Collectors.toSet()));
+            List<String> names = jar.stream().map(e -> e.getName()).filter(n -> !n.equals(module))
+                    .collect(Collectors.toList());
             List<String> sorted = new ArrayList<>(names.subList(2, names.size()));
             sorted.sort(null);
             assertEquals(sorted, names.subList(2, names.size()), "entries after the manifest in sorted order");

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""The pom check catches each rule broken: the pom that tools/release/maven.sh
+writes passes it, and the same pom with each required element left out, or
+emptied, and with other coordinates, fails it with that element's message.
+
+    check_pom_test.py SOURCE_DIR
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True  # leave nothing behind in the checkout
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_pom  # noqa: E402
+import planted  # noqa: E402
+
+NS = "{http://maven.apache.org/POM/4.0.0}"
+ET.register_namespace("", NS[1:-1])
+
+
+def main():
+    source_dir = sys.argv[1]
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        # A repository of a small jar, as the release makes it.
+        sources = os.path.join(root, "src", "io", "github", "nolt01")
+        os.makedirs(sources)
+        with open(os.path.join(sources, "NoltLibrary.java"), "w") as f:
+            f.write("package io.github.nolt01;\n/** A class. */\npublic final class NoltLibrary {\n"
+                    "  private NoltLibrary() {}\n}\n")
+        jar = os.path.join(root, "nolt01.jar")
+        subprocess.run(["jar", "--create", "--file", jar, "-C", os.path.join(root, "src"), "."],
+                       check=True)
+        repo = os.path.join(root, "repo")
+        subprocess.run(["bash", os.path.join(source_dir, "tools/release/maven.sh"), repo, "9.9.9",
+                        "315532802", jar, os.path.join(root, "src")], check=True)
+        pom = os.path.join(repo, "io/github/nolt01/nolt01/9.9.9/nolt01-9.9.9.pom")
+        args = ["io.github.nolt01", "nolt01", "9.9.9"]
+
+        def check(path, coordinates=args):
+            return subprocess.run([sys.executable, os.path.join(HERE, "check_pom.py"), path]
+                                  + coordinates, capture_output=True, text=True)
+
+        good = check(pom)
+        if good.returncode != 0:
+            failures.append("the release's pom fails the check:\n" + good.stderr)
+
+        def broken(path, how):
+            tree = ET.parse(pom)
+            parts = path.split("/")
+            parent = tree.getroot()
+            for p in parts[:-1]:
+                parent = parent.find(NS + p)
+            element = parent.find(NS + parts[-1])
+            if how == "left out":
+                parent.remove(element)
+            else:
+                element.text = " "
+            out = os.path.join(root, path.replace("/", "-") + "-" + how.replace(" ", "-") + ".pom")
+            tree.write(out, xml_declaration=True, encoding="UTF-8")
+            return out
+
+        cases = []
+        for path in check_pom.REQUIRED:
+            cases.append((f"a pom without <{path}>", f"no <{path}>", broken(path, "left out"), args))
+            cases.append((f"a pom with an empty <{path}>", f"an empty <{path}>", broken(path, "emptied"),
+                          args))
+        cases.append(("a pom of another artifact", "artifactId 'nolt01', not 'nolt02'", pom,
+                      ["io.github.nolt01", "nolt02", "9.9.9"]))
+        failures += planted.caught((what, message, lambda p=path, a=a: check(p, a))
+                                   for what, message, path, a in cases)
+    return planted.report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
