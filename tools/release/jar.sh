@@ -20,7 +20,7 @@ out=$(realpath -m -- "$1")
 version=$2
 epoch=$3
 classes=$4
-module=$5
+module=$(realpath -- "$5")
 shift 5
 stage=$(mktemp -d "$out.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
