@@ -86,8 +86,8 @@ b=$second/dist
 [ "$(head -c 3 "$a/nolt01-$version-debug.tar.gz")" != old ] || fail "the earlier run's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
 # What holds signatures is compared without them: the bundle by its other
-# files, SHA256SUMS but for the bundle's line, and the bill of materials but
-# for the bundle's checksums and signatures.
+# files, the bill of materials but for the bundle's checksums and signatures,
+# and SHA256SUMS but for those two files' lines.
 bundle=nolt01-$version-central-bundle.zip
 without_signatures() {
   case $(basename "$1") in
@@ -98,7 +98,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         if not i.filename.endswith(".asc"):
             print(i.filename, i.date_time, i.external_attr, hashlib.sha256(z.read(i)).hexdigest())
 PY
-    SHA256SUMS) grep -v "  $bundle\$" "$1" ;;
+    SHA256SUMS) grep -v -e "  $bundle\$" -e "  nolt01-$version.spdx.json\$" "$1" ;;
     *.spdx.json) python3 - "$1" "$bundle" <<'PY' ;;
 import json, sys
 doc = json.load(open(sys.argv[1]))
