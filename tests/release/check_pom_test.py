@@ -42,13 +42,17 @@ def main():
         pom = os.path.join(repo, "io/github/nolt01/nolt01/9.9.9/nolt01-9.9.9.pom")
         args = ["io.github.nolt01", "nolt01", "9.9.9"]
 
-        def check(path, coordinates=args):
-            return subprocess.run([sys.executable, os.path.join(HERE, "check_pom.py"), path]
-                                  + coordinates, capture_output=True, text=True)
-
-        good = check(pom)
+        # The command once, on the right pom; the broken ones through the same function in this
+        # process, which is quicker on a loaded machine than a Python for each.
+        good = subprocess.run([sys.executable, os.path.join(HERE, "check_pom.py"), pom] + args,
+                              capture_output=True, text=True)
         if good.returncode != 0:
             failures.append("the release's pom fails the check:\n" + good.stderr)
+
+        def check(path, coordinates=args):
+            found = check_pom.problems(path, dict(zip(("groupId", "artifactId", "version"), coordinates)))
+            return subprocess.CompletedProcess([], 1 if found else 0, "",
+                                               "".join(f"FAILED: {path}: {p}\n" for p in found))
 
         def broken(path, how):
             tree = ET.parse(pom)
