@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -45,6 +46,8 @@ class CacheTest {
      */
     @Test
     void threadsReplacingADamagedFileAtOnceEachGetAWholeFile() throws Exception {
+        // The same Java on every CPU, and minutes of work under an emulator: run where it is quick.
+        assumeTrue(System.getProperty("nolt.launcher", "").isEmpty(), "the cache's behaviour is tested on the host");
         final int threads = 16;
         final int rounds = 150;
         byte[] library = new byte[512 << 10];
