@@ -34,6 +34,11 @@ def rewrite(jar, out, change, extra=()):
     return out
 
 
+def later_java(suffix):
+    """A change for rewrite(): the class file ending in SUFFIX made version 61 (Java 17)."""
+    return lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith(suffix) else d
+
+
 def main():
     source_dir = sys.argv[1]
     failures = []
@@ -114,7 +119,7 @@ def main():
              pairs, "the jar has no META-INF/THIRD-PARTY-NOTICES.txt of the release"),
             ("a class file for a later Java",
              rewrite(jar, os.path.join(root, "d.jar"),
-                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith("NoltLibrary.class") else d),
+                     later_java("NoltLibrary.class")),
              pairs, "is not a Java 8 class file"),
             ("a jar without its module descriptor",
              rewrite(jar, os.path.join(root, "i.jar"),
@@ -122,7 +127,7 @@ def main():
              pairs, "the jar has no module descriptor META-INF/versions/9/module-info.class"),
             ("a module descriptor for a later Java",
              rewrite(jar, os.path.join(root, "j.jar"),
-                     lambda n, d: d[:7] + b"\x3d" + d[8:] if n.endswith("module-info.class") else d),
+                     later_java("module-info.class")),
              pairs, "module-info.class is not a Java 9 class file"),
             ("a manifest that does not say Multi-Release",
              rewrite(jar, os.path.join(root, "k.jar"),
