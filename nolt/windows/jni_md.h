@@ -14,7 +14,13 @@
 #error "this jni_md.h is for Windows builds"
 #endif
 
+/* A DLL whose .def file lists its exports (the clang build, whose ordinals
+ * it fixes) exports nothing by attribute. */
+#ifdef NOLT_EXPORTS_FROM_DEF
+#define JNIEXPORT
+#else
 #define JNIEXPORT __declspec(dllexport)
+#endif
 #define JNIIMPORT __declspec(dllimport)
 #define JNICALL __stdcall
 

@@ -1,0 +1,29 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+#
+# What the clang Windows toolchain files share: Debian's clang 14 for
+# NOLT_TRIPLE (a MinGW-w64 target) with the MinGW-w64 headers that Zig 0.11.0
+# bundles (cmake/zig-headers.cmake), ld.lld, and import libraries of the
+# project's own (cmake/windows/*.def, made with llvm-dlltool): no C runtime
+# is linked in, so the DLL needs only the system's DLLs. The module's own
+# flags are in nolt/CMakeLists.txt.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_VERSION 10.0)
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER_TARGET ${NOLT_TRIPLE})
+set(CMAKE_RC_COMPILER llvm-windres-14)
+set(CMAKE_LINKER ld.lld-14)
+set(CMAKE_NM llvm-nm-14)
+set(CMAKE_OBJDUMP llvm-objdump-14)
+set(CMAKE_OBJCOPY llvm-objcopy-14)
+set(CMAKE_AR llvm-ar-14)
+set(CMAKE_RANLIB llvm-ranlib-14)
+set(NOLT_DLLTOOL llvm-dlltool-14)
+set(NOLT_CLANG_WINDOWS ON)
+# The compiler checks compile, but cannot link a program without a C runtime.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+include("${CMAKE_CURRENT_LIST_DIR}/zig-headers.cmake")
+# The version resource: windres preprocesses with clang, which finds
+# winver.h among the same headers; the object is for the target's machine.
+set(CMAKE_RC_FLAGS_INIT "--target=${NOLT_TRIPLE} -I ${NOLT_ZIG_LIB}/libc/include/any-windows-any")
