@@ -141,7 +141,7 @@ class Loader {
         Segment s{name, r_.u64(at + 24), r_.u64(at + 32), r_.u64(at + 40), r_.u64(at + 48),
                   static_cast<int>(r_.u32(at + 60))};
         if (s.filesize > s.vmsize || !r_.has(s.fileoff, s.filesize))
-          return fail("segment " + s.name + " lies outside the file");
+          return fail("segment " + s.name + " runs past the end of the file: the file is truncated");
         const std::uint32_t sections = r_.u32(at + 64);
         if (72 + 80ull * sections > cmdsize) return fail("segment " + s.name + "'s sections run past it");
         for (std::uint32_t k = 0; k < sections; ++k) {

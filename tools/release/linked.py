@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 
-"""Reads a GNU linker map and names the toolchain's files the module contains.
+"""Reads a GNU or an lld linker map and names the toolchain's files the module contains.
 
     linked.py MAP                    one line per file: PATH [MEMBER...]
     linked.py MAP --check NOTICES    fails unless NOTICES names each file's
@@ -19,8 +19,38 @@ import re
 import sys
 
 
+def lld_linked(lines):
+    """The same from ld64.lld's map (an "# Object files:" list) or ld.lld's
+    COFF map (an "In" column of file:(section)); the module's own objects
+    are CMake's (.cpp.o, .cpp.obj, .rc.res) and lld's own synthesized ones."""
+    files = {}
+    for line in lines:
+        m = re.match(r"^\[\s*\d+\] (.+)$", line.rstrip("\n"))
+        if not m:
+            m = re.match(r"^[0-9a-f]+ [0-9a-f]+ +\d+ {9}(\S+):\(", line)
+        if not m or m.group(1) == "linker synthesized":
+            continue
+        name = m.group(1)
+        if re.search(r"\.(cpp\.o|cpp\.obj|rc\.res)$", name) and "(" not in name:
+            continue
+        archive = re.match(r"^(.+\.a)\((.+)\)$", name)
+        if archive:
+            files.setdefault(os.path.realpath(archive.group(1)), set()).add(archive.group(2))
+        else:
+            files.setdefault(os.path.realpath(name), set())
+    return {path: sorted(members) for path, members in sorted(files.items())}
+
+
+def is_lld_map(first_line):
+    return first_line.startswith("# Path: ") or first_line.startswith("Address  Size     Align Out")
+
+
 def linked(map_path):
     """{real path: sorted member names} of the toolchain files in the module."""
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        lines = f.readlines()
+    if lines and is_lld_map(lines[0]):
+        return lld_linked(lines)
     files = {}
     section = None
     with open(map_path, encoding="utf-8", errors="replace") as f:
@@ -62,7 +92,9 @@ def main():
         named = named_components(args[2])
         files = linked(args[0])
         with open(args[0], encoding="utf-8", errors="replace") as f:
-            is_map = any(line.startswith("Linker script and memory map") for line in f)
+            lines = f.readlines()
+        is_map = bool(lines) and (is_lld_map(lines[0]) or
+                                  any(line.startswith("Linker script and memory map") for line in lines))
         if not is_map:
             print(f"FAILED: {args[0]} is not a linker map", file=sys.stderr)
             return 1

@@ -1,0 +1,76 @@
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""Checks a Windows DLL built with clang: machine MACHINE (0xAA64 for ARM64),
+exactly the four entry points exported by name, with ordinals from 1, only
+the imports IMPORTS lists (each with the first Windows that has it, at most
+FLOOR), and FLOOR as the operating system and subsystem version in its
+header.
+
+    check_pe.py MODULE MACHINE FLOOR IMPORTS"""
+import sys
+
+import pefile
+
+EXPORTS = {"Java_ocr_OCRServer_GetPhonic", "Java_ocr_OCRServer_GetUCode",
+           "Java_ocr_OCRServer_GetLetModifierUCodeArray", "JNI_OnUnload"}
+
+
+def as_tuple(v):
+    return tuple(int(x) for x in v.split("."))
+
+
+def check(module, machine, floor, imports_file):
+    pe = pefile.PE(module)
+    problems = []
+    if pe.FILE_HEADER.Machine != int(machine, 0):
+        problems.append(f"machine {pe.FILE_HEADER.Machine:#x}, not {machine}")
+    if not pe.is_dll():
+        problems.append("not a DLL")
+    opt = pe.OPTIONAL_HEADER
+    for what, major, minor in (("operating system", opt.MajorOperatingSystemVersion, opt.MinorOperatingSystemVersion),
+                               ("subsystem", opt.MajorSubsystemVersion, opt.MinorSubsystemVersion)):
+        if (major, minor) != as_tuple(floor):
+            problems.append(f"{what} version {major}.{minor} in the header, not the floor {floor}")
+    if pe.FILE_HEADER.TimeDateStamp != 0:
+        problems.append("a timestamp in the header: the file would differ from build to build")
+    exports = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
+    names = {e.name.decode(): e.ordinal for e in exports.symbols if e.name} if exports else {}
+    if set(names) != EXPORTS:
+        problems.append(f"exports {sorted(names)}, not the four entry points")
+    if sorted(names.values()) != [1, 2, 3, 4]:
+        problems.append(f"export ordinals {sorted(names.values())}, not 1 to 4")
+    allowed = {}
+    for line in open(imports_file, encoding="utf-8"):
+        if line.strip() and not line.startswith("#"):
+            dll, name, first = line.split()
+            allowed[(dll.lower(), name)] = first
+    for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        dll = entry.dll.decode().lower()
+        for imp in entry.imports:
+            name = imp.name.decode() if imp.name else f"ordinal {imp.ordinal}"
+            first = allowed.get((dll, name))
+            if first is None:
+                problems.append(f"imports {dll} {name}, which is not on {imports_file}")
+            elif as_tuple(first) > as_tuple(floor):
+                problems.append(f"imports {dll} {name}, first in Windows {first}, above the floor")
+    return problems
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    try:
+        problems = check(*sys.argv[1:])
+    except (pefile.PEFormatError, OSError, ValueError) as e:
+        problems = [str(e)]
+    for p in problems:
+        print(f"FAILED: {sys.argv[1]}: {p}")
+    if problems:
+        return 1
+    print(f"{sys.argv[1]}: a {sys.argv[2]} DLL for Windows {sys.argv[3]} and later, four exports, "
+          "system imports only")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
