@@ -20,6 +20,13 @@ set(CMAKE_AR llvm-ar-14)
 set(CMAKE_RANLIB llvm-ranlib-14)
 set(NOLT_DLLTOOL llvm-dlltool-14)
 set(NOLT_CLANG_WINDOWS ON)
+# Wine runs the tests of the x86-64 DLL.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "AMD64")
+  find_program(NOLT_EMULATOR_EXECUTABLE wine)
+  if(NOLT_EMULATOR_EXECUTABLE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${NOLT_EMULATOR_EXECUTABLE}")
+  endif()
+endif()
 # The compiler checks compile, but cannot link a program without a C runtime.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
