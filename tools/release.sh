@@ -57,7 +57,7 @@ dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
 cd "$(dirname "$0")/.."
 
 platforms=(linux-x86_64 linux-aarch64 linux-armhf linux-ppc64le linux-s390x linux-x86 linux-riscv64
-  windows-x86 windows-x64)
+  windows-x86 windows-x64 windows-aarch64 macos-x86_64 macos-aarch64)
 version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 if [ -z "$version" ]; then
   echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
@@ -67,10 +67,11 @@ fi
 # What this version's release writes into DIST. Anything else there, another
 # version's release included, is not ours to replace.
 # Each platform's library file, and the archive that holds it.
-library_of() { case $1 in windows-*) echo nolt01.dll ;; *) echo libnolt01.so ;; esac; }
+library_of() { case $1 in windows-*) echo nolt01.dll ;; macos-*) echo libnolt01.dylib ;; *) echo libnolt01.so ;; esac; }
 archive_of() { case $1 in windows-*) echo "nolt01-$version-$1.zip" ;; *) echo "nolt01-$version-$1.tar.gz" ;; esac; }
 release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json"
-  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip" "nolt01-$version-central-bundle.zip")
+  "nolt01-$version.jar" "nolt01-$version-no-natives.jar" "nolt01-$version-maven-repository.zip"
+  "nolt01-$version-central-bundle.zip")
 for platform in "${platforms[@]}"; do release_files+=("$(archive_of "$platform")"); done
 # Each file, or its signature.
 is_release_file() {
@@ -111,10 +112,15 @@ source tools/lib/packages.sh
 need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
   g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu gnupg \
-  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x musl-dev:i386
+  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x musl-dev:i386 \
+  clang-14 lld-14 llvm-14 python3-pefile
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
+  exit 1
+fi
+if ! command -v npm >/dev/null; then
+  echo "a release needs npm (Node.js), which installs Zig's headers for the macOS and Windows-on-ARM64 builds" >&2
   exit 1
 fi
 
@@ -208,8 +214,27 @@ readme() {
       id=$(readelf -n "$3" | sed -n 's/.*Build ID: //p')
       build_id="  Or put it at /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug\\n  (the library's build id), where gdb finds it for every copy of it."
       ;;
-    windows-x86 | windows-x64)
-      if [ "$platform" = windows-x86 ]; then
+    macos-*)
+      if [ "$platform" = macos-x86_64 ]; then
+        name="macOS on Intel"
+        jvm="64-bit JVM on macOS on Intel (x86_64)"
+        floor="macOS 10.12 Sierra or later, on an Intel Mac."
+      else
+        name="macOS on Apple silicon"
+        jvm="64-bit ARM JVM on macOS on Apple silicon (arm64)"
+        floor="macOS 11 Big Sur or later, on an Apple silicon Mac. The file carries the linker's\\n  ad-hoc signature: a notarized application signs it again with its own Developer ID."
+      fi
+      runtime="the system's libSystem"
+      path=/Applications/MyApp.app/Contents/Frameworks
+      note="  or, when no -Djava.library.path is given, set DYLD_LIBRARY_PATH to it."
+      build_id="  libnolt01.dylib.dSYM, in the debug archive, holds it under the library's UUID:\\n  put it beside the library, where lldb and crash reports find it."
+      ;;
+    windows-x86 | windows-x64 | windows-aarch64)
+      if [ "$platform" = windows-aarch64 ]; then
+        name="Windows on ARM64"
+        jvm="64-bit ARM JVM on Windows (ARM64)"
+        floor="Windows 10 on ARM or later, with an ARM64 JVM."
+      elif [ "$platform" = windows-x86 ]; then
         name="32-bit Windows"
         jvm="32-bit JVM on Windows"
         floor="Windows XP SP3 or later (32-bit or 64-bit Windows, with a 32-bit JVM)."
@@ -244,7 +269,7 @@ pack_tar() {
 normalise() {
   find "$1" -type d -exec chmod 755 {} +
   find "$1" -type f -exec chmod 644 {} +
-  find "$1" -type f \( -name '*.so' -o -name '*.dll' \) -exec chmod 755 {} +
+  find "$1" -type f \( -name '*.so' -o -name '*.dll' -o -name '*.dylib' \) -exec chmod 755 {} +
   find "$1" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
@@ -254,7 +279,10 @@ for platform in "${platforms[@]}"; do
   top="$stage/nolt01-$version-$platform"
   mkdir -p "$top" "$debug/$platform"
   cp "$built" "$top/$library"
-  cp "$built.debug" "$debug/$platform/$library.debug"
+  case $platform in
+    macos-*) cp -R "$built.dSYM" "$debug/$platform/$library.dSYM" ;;
+    *) cp "$built.debug" "$debug/$platform/$library.debug" ;;
+  esac
   cp docs/classes.md "$top/classes.md"
   cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$top/"
   readme "$platform" "$library" "$built" >"$top/README.txt"
@@ -281,9 +309,15 @@ bash tools/release/jar.sh "$jar" "$version" "$SOURCE_DATE_EPOCH" build-release-l
 python3 tests/release/check_jar.py "$jar" "${libraries[@]}" ||
   { echo "the jar does not carry the release's libraries: no release" >&2; exit 1; }
 python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"  # what it holds, for the bill of materials
+# The same classes without libraries, for applications that ship the library
+# themselves (a notarized Mac application signs it with its own identity).
+no_natives=$dist/nolt01-$version-no-natives.jar
+bash tools/release/jar.sh "$no_natives" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \
+  build-release-linux-x86_64/java/classes-9
+python3 -m zipfile -e "$no_natives" "$stage/nolt01-$version-no-natives.jar"
 repo=$stage/nolt01-$version-maven-repository
 bash tools/release/maven.sh "$repo" "$version" "$SOURCE_DATE_EPOCH" "$jar" \
-  build-release-linux-x86_64/java/src
+  build-release-linux-x86_64/java/src "$no_natives"
 python3 tests/release/check_pom.py "$repo/io/github/nolt01/nolt01/$version/nolt01-$version.pom" \
   io.github.nolt01 nolt01 "$version" ||
   { echo "the pom lacks what Maven Central requires: no release" >&2; exit 1; }

@@ -9,7 +9,8 @@
 # s390x modules under qemu in the target's JVM and under musl, the 32-bit x86
 # module natively in Debian's i386 JVM and under musl, the riscv64 module's
 # native tests under qemu (these six side by side, as each takes a while),
-# and last the release, made twice and compared with the libraries those
+# the macOS and Windows-on-ARM64 modules through the tests' own loaders (and
+# their recipe's x86-64 DLL under Wine), and last the release, made twice and compared with the libraries those
 # tests ran.
 #
 # Where the Windows or an emulated CPU's tools cannot be installed (no root,
@@ -39,6 +40,13 @@ need_packages ppc64le g++-powerpc64le-linux-gnu qemu-user openjdk-17-jdk-headles
 need_packages s390x g++-s390x-linux-gnu qemu-user musl-dev:s390x
 need_packages x86 g++-i686-linux-gnu musl-dev:i386
 need_packages riscv64 g++-riscv64-linux-gnu qemu-user
+# macOS and Windows on ARM64: clang and lld cross-build them (with Zig's
+# headers from the npm registry, tools/lib/zig-headers.sh); their code runs
+# through the tests' own loader, natively or under qemu-aarch64 with arm64's
+# C library; the checks read the PE files with pefile. The recipe's x86-64
+# DLL runs under Wine.
+need_packages apple clang-14 lld-14 llvm-14 qemu-user g++-aarch64-linux-gnu libc6:arm64 \
+  python3-pefile g++-mingw-w64-x86-64 wine wine64
 install_needed
 
 if ! group_ok core; then
@@ -61,8 +69,11 @@ fi
 presets=(default clang asan tsan)
 emulated=()
 all_platforms=yes
-for group in maven windows aarch64 armhf ppc64le s390x x86 riscv64; do
+for group in maven windows aarch64 armhf ppc64le s390x x86 riscv64 apple; do
   missing=$(group_missing "$group")
+  if [ "$group" = apple ] && [ -z "$missing" ] && ! command -v npm >/dev/null; then
+    missing="npm (Node.js), which installs Zig's headers"
+  fi
   if [ "$group" = s390x ] && [ -z "$missing" ] && [ -z "$s390x_root" ]; then
     missing="the s390x JRE folder (tools/lib/target-root.sh)"
   fi
@@ -79,6 +90,7 @@ for group in maven windows aarch64 armhf ppc64le s390x x86 riscv64; do
       s390x) emulated+=(linux-s390x) ;;
       x86) emulated+=(linux-x86) ;;  # native, but its JVM suite takes a while too
       riscv64) emulated+=(linux-riscv64) ;;
+      apple) presets+=(macos-x86_64 macos-arm64 windows-arm64 windows-x64-clang) ;;
     esac
   elif [ "${CI:-}" = true ]; then
     echo "the $group tests need $missing, which are needed under CI" >&2

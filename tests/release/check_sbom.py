@@ -30,6 +30,10 @@ import urllib.parse
 PURL_COMPONENT = r"(?:[A-Za-z0-9._~-]|%[0-9A-F]{2})+"
 
 
+# The libraries' file names; a .dSYM's DWARF file has the dylib's name too.
+LIBRARIES = ("libnolt01.so", "nolt01.dll", "libnolt01.dylib")
+
+
 def main():
     sbom, dist, unpacked, version, commit, state = sys.argv[1:7]
     failures = []
@@ -108,8 +112,9 @@ def main():
             if ref.get("referenceType") != "purl":
                 continue
             purl = ref["referenceLocator"]
-            m = re.fullmatch(rf"pkg:deb/debian/({PURL_COMPONENT})@({PURL_COMPONENT})\?arch=({PURL_COMPONENT})",
-                             purl)
+            m = (re.fullmatch(rf"pkg:deb/debian/({PURL_COMPONENT})@({PURL_COMPONENT})\?arch=({PURL_COMPONENT})",
+                              purl) or
+                 re.fullmatch(rf"pkg:npm/({PURL_COMPONENT}(?:/{PURL_COMPONENT})?)@({PURL_COMPONENT})", purl))
             check(m is not None, f"{p['SPDXID']}: the purl {purl} is not percent-encoded")
             if m:
                 check(urllib.parse.unquote(m[1]) == p["name"] and
@@ -140,12 +145,13 @@ def main():
         sums = {c["algorithm"]: c["checksumValue"] for c in f["checksums"]}
         check(sums.get("SHA1") == sha(path, "sha1"), f"{f['fileName']}: SHA-1")
         check(sums.get("SHA256") == sha(path, "sha256"), f"{f['fileName']}: SHA-256")
-        if os.path.basename(path) in ("libnolt01.so", "nolt01.dll") and ".jar/" in f["fileName"]:
+        library = os.path.basename(path) in LIBRARIES and ".dSYM/" not in f["fileName"]
+        if library and ".jar/" in f["fileName"]:
             # A library in the jar is a copy of a released one, checksums and all.
             copies = related.get((f["SPDXID"], "COPY_OF"), [])
             check(len(copies) == 1 and elements.get(copies[0], {}).get("checksums") == f["checksums"],
                   f"{f['fileName']} is not a copy of a released library")
-        elif os.path.basename(path) in ("libnolt01.so", "nolt01.dll"):
+        elif library:
             i = f["SPDXID"]
             check(related.get((i, "GENERATED_FROM")) == ["SPDXRef-Package-nolt01"],
                   f"{f['fileName']} is not generated from nolt01")

@@ -140,9 +140,10 @@ echo "every file of the release is signed, and each signature verifies; one flip
 # The platforms are those whose tested libraries the caller names.
 platforms=("${tested[@]%%=*}")
 expected=$(for platform in "${platforms[@]}"; do
-  case $platform in linux-*) echo "nolt01-$version-$platform.tar.gz" ;; *) echo "nolt01-$version-$platform.zip" ;; esac
+  case $platform in windows-*) echo "nolt01-$version-$platform.zip" ;; *) echo "nolt01-$version-$platform.tar.gz" ;; esac
 done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json" \
-  "nolt01-$version.jar" "nolt01-$version-maven-repository.zip" "nolt01-$version-central-bundle.zip")
+  "nolt01-$version.jar" "nolt01-$version-no-natives.jar" "nolt01-$version-maven-repository.zip" \
+  "nolt01-$version-central-bundle.zip")
 [ "$(cd "$a" && LC_ALL=C ls | grep -v '\.asc$')" = "$(echo "$expected" | LC_ALL=C sort)" ] || fail "dist/ holds $(ls "$a")"
 for f in $expected; do [ -f "$a/$f.asc" ] || fail "$f has no signature"; done
 # SHA256SUMS lists every other file of the release, the jar and the bill of
@@ -184,6 +185,7 @@ for platform in "${platforms[@]}"; do
   top=nolt01-$version-$platform
   case $platform in
     linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
+    macos-*) library=libnolt01.dylib; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
     windows-*) library=nolt01.dll; python3 -m zipfile -e "$a/$top.zip" "$x"; listing=$(python3 -m zipfile -l "$a/$top.zip" | tail -n +2 | awk '{print $1}') ;;
   esac
   lib=$x/$top/$library
@@ -198,6 +200,32 @@ for platform in "${platforms[@]}"; do
   cmp -s "$x/$top/classes.md" "$source_dir/docs/classes.md" || fail "$top/classes.md is not the chart"
   cmp -s "$x/$top/LICENSE" "$source_dir/LICENSE" || fail "$top/LICENSE is not the licence"
 
+  # The clang-built files: their debug information where a Mac's or an ARM
+  # machine's tools find it (no gdb here reads them).
+  case $platform in
+    macos-*)
+      python3 "$source_dir/tests/binary/check_dsym.py" "$lib" "$x/nolt01-$version-debug/$platform/$library.dSYM" ||
+        fail "$platform: the .dSYM is not the library's"
+      if [ "$platform" = macos-aarch64 ]; then
+        python3 "$source_dir/tests/binary/check_codesign.py" "$lib" "$library" ||
+          fail "$platform: the released file's signature does not hold"
+      fi
+      ;;&
+    macos-* | windows-aarch64)
+      if [ "$platform" = windows-aarch64 ]; then
+        debug_info=$debug_file
+        llvm-objdump-14 -h "$lib" | grep -q '\.debug_' && fail "$top/$library is not stripped"
+        llvm-objdump-14 -h "$lib" | grep -q '\.gnu_debuglink' || fail "$top/$library has no .gnu_debuglink"
+      else
+        debug_info=$x/nolt01-$version-debug/$platform/$library.dSYM/Contents/Resources/DWARF/$library
+      fi
+      case $(llvm-dwarfdump-14 --name=initKChars "$debug_info") in
+        *'DW_AT_decl_file'*'./nolt/lookups.cpp'*) echo "$platform: its debug information places initKChars in ./nolt/lookups.cpp" ;;
+        *) fail "$platform: the debug information does not place initKChars in ./nolt/lookups.cpp" ;;
+      esac
+      continue
+      ;;
+  esac
   sections=$(objdump -h "$lib")
   if echo "$sections" | grep -q '\.debug_info'; then fail "$top/$library is not stripped"; fi
   if [ "${platform%%-*}" = windows ] && objdump -f "$lib" | grep -q HAS_SYMS; then
@@ -272,7 +300,7 @@ done
 # repository holds that very jar.
 released=()
 for platform in "${platforms[@]}"; do
-  case $platform in linux-*) library=libnolt01.so ;; *) library=nolt01.dll ;; esac
+  case $platform in linux-*) library=libnolt01.so ;; macos-*) library=libnolt01.dylib ;; *) library=nolt01.dll ;; esac
   released+=("$platform=$x/nolt01-$version-$platform/$library")
 done
 python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||
@@ -295,7 +323,7 @@ echo "the Maven repository holds the jar, its pom, sources and javadoc, each wit
 in_bundle=$unpacked/$bundle/io/github/nolt01/nolt01/$version
 listing=$(cd "$unpacked/$bundle" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(for f in "nolt01-$version.jar" "nolt01-$version.pom" "nolt01-$version-sources.jar" \
-           "nolt01-$version-javadoc.jar"; do
+           "nolt01-$version-javadoc.jar" "nolt01-$version-no-natives.jar"; do
   for ext in "" .asc .md5 .sha1; do echo "io/github/nolt01/nolt01/$version/$f$ext"; done
 done | LC_ALL=C sort)
 [ "$listing" = "$wanted" ] || fail "the bundle holds: $listing"

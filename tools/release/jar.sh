@@ -14,7 +14,12 @@
 # goes under META-INF/versions/9/: a multi-release jar that is a real module
 # for Java 9 and later and the same classes for Java 8.
 #
-#   jar.sh OUT VERSION EPOCH CLASSES_DIR MODULE_DIR PLATFORM=LIBRARY...
+# Without any PLATFORM=LIBRARY it packs the no-natives jar: the same classes
+# and no library, for applications that ship the library themselves (a
+# notarized Mac application, whose libraries must carry its maker's
+# signature) and name it with -Dnolt01.library.
+#
+#   jar.sh OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
 set -euo pipefail
 out=$(realpath -m -- "$1")
 version=$2
@@ -36,8 +41,12 @@ for pair in "$@"; do
   mkdir -p "$stage/$native/$platform"
   cp "$library" "$stage/$native/$platform/"
 done
-(cd "$stage/$native" && find . -mindepth 2 -type f | sed 's|^\./||' | LC_ALL=C sort |
-  xargs sha256sum >SHA256SUMS)
+if [ $# -gt 0 ]; then
+  (cd "$stage/$native" && find . -mindepth 2 -type f | sed 's|^\./||' | LC_ALL=C sort |
+    xargs sha256sum >SHA256SUMS)
+else
+  rmdir "$stage/$native"  # the no-natives jar: the classes alone
+fi
 cat >"$stage/manifest.txt" <<MANIFEST
 Automatic-Module-Name: io.github.nolt01
 Implementation-Title: nolt01

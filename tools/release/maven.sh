@@ -4,11 +4,12 @@
 #
 # Lays out a Maven repository in REPO (a new folder) in the standard layout,
 # io/github/nolt01/nolt01/VERSION/: the jar, its .pom, -sources.jar and
-# -javadoc.jar (the javadoc of NoltLibrary), each with .md5, .sha1, .sha256
+# -javadoc.jar (the javadoc of NoltLibrary), with NO_NATIVES the jar without
+# libraries under the classifier no-natives, each with .md5, .sha1, .sha256
 # and .sha512, and the artifact's maven-metadata.xml with its checksums. The
 # bytes depend only on the inputs and the JDK: every time is EPOCH.
 #
-#   maven.sh REPO VERSION EPOCH JAR SOURCES
+#   maven.sh REPO VERSION EPOCH JAR SOURCES [NO_NATIVES]
 #
 # SOURCES is the folder of the jar's Java sources as the build configured
 # them (java/src of the build).
@@ -18,6 +19,7 @@ version=$2
 epoch=$3
 jar=$4
 sources=$5
+no_natives=${6:-}
 group=io.github.nolt01
 artifact=nolt01
 folder=$repo/${group//.//}/$artifact
@@ -27,6 +29,7 @@ work=$(mktemp -d "$repo.work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cp "$jar" "$folder/$version/$artifact-$version.jar"
+if [ -n "$no_natives" ]; then cp "$no_natives" "$folder/$version/$artifact-$version-no-natives.jar"; fi
 
 # The sources and the javadoc, each a jar of sorted entries with fixed times.
 here=$(dirname "$(realpath -- "$0")")

@@ -187,6 +187,36 @@ class JarTest {
         assertFalse(Files.exists(unused), "no fall back to the jar's library");
     }
 
+    /**
+     * The no-natives jar, which a notarized Mac application takes: it loads the library the
+     * application names, and without one it says what to do and writes nothing.
+     */
+    @Test
+    void theNoNativesJarLoadsTheNamedLibraryAndNothingElse() throws Exception {
+        Path noNatives = Path.of(System.getProperty("nolt.jarNoNatives"));
+        try (JarFile jar = new JarFile(noNatives.toFile())) {
+            assertEquals(List.of(), jar.stream().map(e -> e.getName())
+                    .filter(n -> n.startsWith("io/github/nolt01/native/")).collect(Collectors.toList()));
+        }
+        String[] entry = listed();
+        Path own = work.resolve("own-" + entry[1].replace('/', '-'));
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            Files.copy(jar.getInputStream(jar.getEntry("io/github/nolt01/native/" + entry[1])), own);
+        }
+        String classPath = noNatives + java.io.File.pathSeparator + APP;
+        List<String> home = List.of("-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp());
+        List<String> named = new ArrayList<>(home);
+        named.add("-Dnolt01.library=" + own);
+        ChildJvm.assertClean(ChildJvm.runApplication(named, classPath, "ocr.OCRServer", CASES), RIGHT);
+
+        ChildJvm.Run run = ChildJvm.runApplication(home, classPath, "ocr.OCRServer", CASES);
+        assertNotEquals(0, run.exit());
+        assertTrue(run.err().contains("this nolt01 jar carries no native libraries (the no-natives jar")
+                && run.err().contains("-Dnolt01.library=<file>"), run.err());
+        assertEquals(List.of(), filesUnder(work.resolve("home")), "nothing written");
+        assertEquals(List.of(), filesUnder(tmp()), "nothing written");
+    }
+
     @Test
     void anEmptyPropertyIsAnErrorNotTheWorkingFolder() throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);

@@ -10,8 +10,8 @@ final class CacheFolders {
   private CacheFolders() {}
 
   /**
-   * The per-user cache folder: %LOCALAPPDATA%\nolt01 on Windows, $XDG_CACHE_HOME/nolt01 or
-   * ~/.cache/nolt01 elsewhere; null without an absolute home. A relative XDG_CACHE_HOME is ignored,
+   * The per-user cache folder: %LOCALAPPDATA%\nolt01 on Windows, ~/Library/Caches/nolt01 on
+   * macOS, $XDG_CACHE_HOME/nolt01 or ~/.cache/nolt01 elsewhere; null without an absolute home. A relative XDG_CACHE_HOME is ignored,
    * as the XDG rules say.
    */
   static Path usual() {
@@ -20,6 +20,9 @@ final class CacheFolders {
       Path local = absolute(System.getenv("LOCALAPPDATA"));
       if (local != null) return local.resolve("nolt01");
       return home == null ? null : home.resolve("AppData").resolve("Local").resolve("nolt01");
+    }
+    if (Platforms.isMac()) {
+      return home == null ? null : home.resolve("Library").resolve("Caches").resolve("nolt01");
     }
     Path xdg = absolute(System.getenv("XDG_CACHE_HOME"));
     if (xdg != null) return xdg.resolve("nolt01");

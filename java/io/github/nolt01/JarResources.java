@@ -42,7 +42,14 @@ final class JarResources {
     } catch (IOException e) {
       throw new UnsatisfiedLinkError("cannot read the nolt01 jar: " + e);
     }
-    if (read[0] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no list of its libraries");
+    if (read[0] == null) {
+      // The no-natives jar, or a jar that lost its libraries.
+      throw new UnsatisfiedLinkError(
+          "this nolt01 jar carries no native libraries (the no-natives jar, for applications that"
+              + " ship the library themselves): name the library file with -D"
+              + NoltLibrary.LIBRARY_PROPERTY
+              + "=<file>, for instance the one in the release's archive for this platform");
+    }
     if (read[1] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no " + resource);
     for (String line : new String(read[0], StandardCharsets.UTF_8).split("\n")) {
       // "<sha256>  <platform>/<file>", as sha256sum writes it

@@ -25,7 +25,10 @@ final class Platforms {
               "linux-x86",
               "linux-riscv64",
               "windows-x86",
-              "windows-x64"));
+              "windows-x64",
+              "windows-aarch64",
+              "macos-x86_64",
+              "macos-aarch64"));
 
   /** The platform of a JVM that reports these properties, or null. */
   static String of(String osName, String osArch, String dataModel) {
@@ -36,14 +39,22 @@ final class Platforms {
     boolean x86 =
         arch.equals("x86") || (arch.length() == 4 && arch.startsWith("i") && arch.endsWith("86"));
     boolean x64 = arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x86-64");
+    boolean arm64 = arch.equals("aarch64") || arch.equals("arm64");
     if (os.startsWith("windows")) {
       if (x86 || (x64 && bits32)) return "windows-x86";
       if (x64 && bits64) return "windows-x64";
+      if (arm64 && bits64) return "windows-aarch64";
+      return null;
+    }
+    // Every macOS JVM reports "Mac OS X", macOS 11 and later included.
+    if (os.startsWith("mac os x") || os.equals("darwin")) {
+      if (x64 && bits64) return "macos-x86_64";
+      if (arm64 && bits64) return "macos-aarch64";
       return null;
     }
     if (!os.equals("linux")) return null;
     if (x64 && bits64) return "linux-x86_64";
-    if ((arch.equals("aarch64") || arch.equals("arm64")) && bits64) return "linux-aarch64";
+    if (arm64 && bits64) return "linux-aarch64";
     if ((arch.equals("arm") || arch.startsWith("armv7") || arch.equals("armhf"))
         && !dataModel.equals("64"))
       return "linux-armhf";
@@ -56,7 +67,12 @@ final class Platforms {
 
   /** The library's file name on PLATFORM. */
   static String libraryFile(String platform) {
-    return platform.startsWith("windows") ? "nolt01.dll" : "libnolt01.so";
+    if (platform.startsWith("windows")) return "nolt01.dll";
+    return platform.startsWith("macos") ? "libnolt01.dylib" : "libnolt01.so";
+  }
+
+  static boolean isMac() {
+    return System.getProperty("os.name", "").toLowerCase(Locale.ROOT).startsWith("mac os x");
   }
 
   static boolean isWindows() {

@@ -37,24 +37,29 @@ class NoltLibraryTest {
         "Windows 11, amd64, 64, windows-x64",
         "Windows Server 2019, amd64, 64, windows-x64",
         "Windows Server 2003, amd64, 64, windows-x64",
+        "Windows 11, aarch64, 64, windows-aarch64",
+        "Mac OS X, x86_64, 64, macos-x86_64",
+        // a JVM of either CPU on macOS 11 and later still says Mac OS X
+        "Mac OS X, aarch64, 64, macos-aarch64",
     })
     void supported(String osName, String osArch, String dataModel, String platform) {
         assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel));
         assertTrue(NoltLibrary.PLATFORMS.contains(platform));
-        assertEquals(platform.startsWith("windows") ? "nolt01.dll" : "libnolt01.so",
+        assertEquals(platform.startsWith("windows") ? "nolt01.dll"
+                        : platform.startsWith("macos") ? "libnolt01.dylib" : "libnolt01.so",
                 Platforms.libraryFile(platform));
     }
 
     @ParameterizedTest(name = "{0} / {1} / {2}: none")
     @CsvSource({
-        "Mac OS X, aarch64, 64",
-        "Mac OS X, x86_64, 64",
+        "Mac OS X, x86, 32",        // no 32-bit JVM on a macOS that runs the module
+        "Mac OS X, ppc, 32",
         "Linux, i386, 64",          // no such JVM: an x86 data model is 32 bits
         "Linux, ppc64, 64",         // big-endian POWER
         "Linux, riscv32, 32",
         "Linux, aarch64, 32",       // ILP32
         "Linux, amd64, 32",         // x32
-        "Windows 11, aarch64, 64",
+        "Windows 11, arm, 32",
         "FreeBSD, amd64, 64",
         "SunOS, sparcv9, 64",
         "AIX, ppc64, 64",
