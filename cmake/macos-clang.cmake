@@ -6,18 +6,18 @@
 # project's own libSystem stub (cmake/macos/libSystem.tbd), with the macOS C
 # and C++ headers that Zig 0.11.0 bundles (cmake/zig-headers.cmake). No
 # macOS SDK is needed. The module's own flags are in nolt/CMakeLists.txt.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_VERSION ${NOLT_MACOS_MIN})
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_CXX_COMPILER_TARGET ${NOLT_APPLE_ARCH}-apple-macos${NOLT_MACOS_MIN})
-set(CMAKE_LINKER ld64.lld-14)
-set(CMAKE_NM llvm-nm-14)
-set(CMAKE_OBJDUMP llvm-objdump-14)
-set(CMAKE_DSYMUTIL dsymutil-14)
+find_program(CMAKE_LINKER ld64.lld-14 REQUIRED)
+find_program(CMAKE_NM llvm-nm-14 REQUIRED)
+find_program(CMAKE_OBJDUMP llvm-objdump-14 REQUIRED)
+find_program(CMAKE_DSYMUTIL dsymutil-14 REQUIRED)
 set(CMAKE_OSX_ARCHITECTURES ${NOLT_APPLE_ARCH})
 set(CMAKE_OSX_DEPLOYMENT_TARGET ${NOLT_MACOS_MIN})
 set(CMAKE_OSX_SYSROOT "")
 # The compiler checks compile, but cannot link a macOS program.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 include("${CMAKE_CURRENT_LIST_DIR}/zig-headers.cmake")

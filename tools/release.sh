@@ -186,6 +186,7 @@ debug="$stage/nolt01-$version-debug"
 # Writes the platform's README.txt from the template: PLATFORM LIBRARY BUILT.
 readme() {
   local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@ eol=""
+  local debug_howto="  $library.debug beside $library and gdb finds it through the\\n  library's .gnu_debuglink."
   case $platform in
     linux-*)
       name="Linux ${platform#linux-}"
@@ -226,8 +227,8 @@ readme() {
       fi
       runtime="the system's libSystem"
       path=/Applications/MyApp.app/Contents/Frameworks
-      note="  or, when no -Djava.library.path is given, set DYLD_LIBRARY_PATH to it."
-      build_id="  libnolt01.dylib.dSYM, in the debug archive, holds it under the library's UUID:\\n  put it beside the library, where lldb and crash reports find it."
+      note="  or put it in ~/Library/Java/Extensions, which a macOS JVM searches too."
+      debug_howto="  $library.dSYM beside $library: lldb and crash reports find it by\\n  the library's UUID. The library itself is as the linker wrote it."
       ;;
     windows-x86 | windows-x64 | windows-aarch64)
       if [ "$platform" = windows-aarch64 ]; then
@@ -254,6 +255,7 @@ readme() {
       -e "s|@LIBRARY@|$library|g" -e "s|@JVM@|$jvm|g" -e "s|@FLOOR@|$floor|g" \
       -e "s|@RUNTIME@|$runtime|g" -e "s|@PATH_EXAMPLE@|${path//\\/\\\\}|g" \
       -e "s|@PATH_NOTE@|$note|g" -e "s|@BUILD_ID_NOTE@|$build_id|g" -e '/^@NONE@$/d' \
+      -e "s|@DEBUG_HOWTO@|$debug_howto|g" \
       -e "s|@COMMIT@|$commit|g" -e "s|@COMMIT_DATE@|$commit_date|g" -e "s|\$|$eol|" \
       tools/release/README.txt.in
 }
@@ -288,7 +290,7 @@ for platform in "${platforms[@]}"; do
   readme "$platform" "$library" "$built" >"$top/README.txt"
   normalise "$top"
   case $platform in
-    linux-*) pack_tar "$dist/$(archive_of "$platform")" "$top" ;;
+    linux-* | macos-*) pack_tar "$dist/$(archive_of "$platform")" "$top" ;;
     windows-*) python3 tools/release/zip.py "$dist/$(archive_of "$platform")" "$top" "$SOURCE_DATE_EPOCH" ;;
   esac
 done

@@ -211,7 +211,9 @@ def main():
             platform, purpose = top[len(f"nolt01-{version}-"):], "ARCHIVE"
         else:
             continue
-        archive_id = spdx_id("Archive", platform)
+        # The jar and the no-natives jar: SPDXRef-Archive-jar and -jar-no-natives.
+        archive_id = spdx_id("Archive", platform + archive[len(f"nolt01-{version}"):-len(".jar")]
+                             if platform == "jar" else platform)
         contents = [os.path.join(folder, name)
                     for folder, _, names in sorted(os.walk(os.path.join(stage, top)))
                     for name in sorted(names)]
