@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Paths;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
@@ -84,5 +86,22 @@ class NoltLibraryTest {
                 "nolt01.dll, 0, nolt01.dll", "nolt01.dll, 2, nolt01-loader3.dll"})
     void eachClassLoaderHasAFileName(String file, int copy, String name) {
         assertEquals(name, Cache.copyName(file, copy));
+    }
+
+    /** A Mac's cache folder is the platform's place for caches, whatever XDG_CACHE_HOME says. */
+    @Test
+    void onMacOsTheCacheIsUnderLibraryCaches() {
+        String osName = System.getProperty("os.name");
+        String home = System.getProperty("user.home");
+        try {
+            System.setProperty("os.name", "Mac OS X");
+            System.setProperty("user.home", "/Users/ocr");
+            assertEquals(Paths.get("/Users/ocr/Library/Caches/nolt01"), CacheFolders.usual());
+            System.setProperty("user.home", "relative");
+            assertEquals(null, CacheFolders.usual(), "no absolute home, no folder");
+        } finally {
+            System.setProperty("os.name", osName);
+            System.setProperty("user.home", home);
+        }
     }
 }
