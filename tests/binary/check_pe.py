@@ -3,10 +3,10 @@
 """Checks a Windows DLL built with clang: machine MACHINE (0xAA64 for ARM64),
 exactly the four entry points exported by name, with ordinals from 1, only
 the imports IMPORTS lists (each with the first Windows that has it, at most
-FLOOR), and FLOOR as the operating system and subsystem version in its
-header.
+FLOOR), FLOOR as the operating system and subsystem version in its header,
+and a version resource of VERSION.
 
-    check_pe.py MODULE MACHINE FLOOR IMPORTS"""
+    check_pe.py MODULE MACHINE FLOOR IMPORTS VERSION"""
 import sys
 
 import pefile
@@ -19,7 +19,22 @@ def as_tuple(v):
     return tuple(int(x) for x in v.split("."))
 
 
-def check(module, machine, floor, imports_file):
+def version_resource(pe):
+    """(fixed file version, FileVersion string, OriginalFilename) of the version resource."""
+    if not getattr(pe, "VS_FIXEDFILEINFO", None):
+        return None
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    major, minor = fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF
+    patch = fixed.FileVersionLS >> 16
+    return f"{major}.{minor}.{patch}", strings.get("FileVersion"), strings.get("OriginalFilename")
+
+
+def check(module, machine, floor, imports_file, version):
     pe = pefile.PE(module)
     problems = []
     if pe.FILE_HEADER.Machine != int(machine, 0):
@@ -33,6 +48,9 @@ def check(module, machine, floor, imports_file):
             problems.append(f"{what} version {major}.{minor} in the header, not the floor {floor}")
     if pe.FILE_HEADER.TimeDateStamp != 0:
         problems.append("a timestamp in the header: the file would differ from build to build")
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    if version_resource(pe) != (version, version, "nolt01.dll"):
+        problems.append(f"version resource {version_resource(pe)}, not {version} of nolt01.dll")
     exports = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
     names = {e.name.decode(): e.ordinal for e in exports.symbols if e.name} if exports else {}
     if set(names) != EXPORTS:
@@ -57,7 +75,7 @@ def check(module, machine, floor, imports_file):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
     try:
         problems = check(*sys.argv[1:])
