@@ -283,6 +283,7 @@ done
 # The jar and the bundle, whose files lie at their root, each in a folder
 # named as the file.
 python3 -m zipfile -e "$a/nolt01-$version.jar" "$unpacked/nolt01-$version.jar"
+python3 -m zipfile -e "$a/nolt01-$version-no-natives.jar" "$unpacked/nolt01-$version-no-natives.jar"
 python3 -m zipfile -e "$a/$bundle" "$unpacked/$bundle"
 python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
