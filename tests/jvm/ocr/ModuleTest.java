@@ -37,7 +37,9 @@ class ModuleTest {
         try {
             Process p = new ProcessBuilder(command).redirectOutput(out.toFile()).redirectError(err.toFile())
                     .redirectInput(ProcessBuilder.Redirect.from(new File("/dev/null"))).start();
-            if (!p.waitFor(300, TimeUnit.SECONDS)) {
+            // A guard against a hang, not a limit on speed: jpackage copies a whole runtime,
+            // which took over five minutes on a loaded 2-core machine.
+            if (!p.waitFor(600, TimeUnit.SECONDS)) {
                 p.destroyForcibly();
                 throw new AssertionError("did not finish: " + command);
             }
