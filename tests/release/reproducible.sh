@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: Apache-2.0
 #
 # Makes the release twice, in two copies of the project at different paths,
-# with different umasks and time zones, the second on a filesystem that lists
+# with different umasks, time zones and numbers of CPUs (all, then one), the
+# second on a filesystem that lists
 # folders in reverse order (disorderfs, else tmpfs) and with harmful compiler
 # variables in its environment, and requires identical dist/ folders; then
 # checks what the archives hold: one top folder each with the
@@ -73,8 +74,17 @@ echo old >"$work/a/nolt01/dist/nolt01-$version-debug.tar.gz"
   { cat "$work/a.log"; fail "the first release"; }
 sleep 2  # a later second for anything that stamps the time
 # Compiler and build variables that would change the bytes if they reached
-# the build, and a clock that is not the commit's.
-(cd "$second" && umask 077 && TZ=Asia/Kolkata LC_ALL=C.UTF-8 CC=clang CXX=clang++ \
+# the build, a clock that is not the commit's, and one CPU where the first saw
+# them all: a link (or anything else) whose bytes follow the number of CPUs
+# makes another file.
+cpus=$(nproc)
+one_cpu=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+if [ "$cpus" -gt 1 ]; then
+  echo "the first release saw $cpus CPUs, the second sees one (CPU $one_cpu)"
+else
+  echo "note: this machine gives the test one CPU: the two releases see the same number" >&2
+fi
+(cd "$second" && umask 077 && taskset -c "$one_cpu" env TZ=Asia/Kolkata LC_ALL=C.UTF-8 CC=clang CXX=clang++ \
   CFLAGS=-O0 CXXFLAGS="-O0 -fno-omit-frame-pointer" CPPFLAGS=-DNOLT_HARMFUL=1 \
   LDFLAGS=-Wl,-O1 CPLUS_INCLUDE_PATH=/nonexistent CMAKE_BUILD_TYPE=Debug \
   CMAKE_TOOLCHAIN_FILE=/nonexistent.cmake CMAKE_GENERATOR=Ninja SOURCE_DATE_EPOCH=1 \

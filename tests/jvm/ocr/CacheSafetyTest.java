@@ -72,11 +72,15 @@ class CacheSafetyTest {
         versionFolder = version + "-" + listed[0].substring(0, 16);
     }
 
-    /** The application as USER, with this home (or none: "?") and the test's sticky tmp. */
+    /**
+     * The application as USER, with this home (or none: "?") and the test's sticky tmp. The users
+     * have no passwd entry, so the JVM's user.name is "?" for each, as in a container that runs
+     * under any uid.
+     */
     ChildJvm.Run run(int user, String userHome, List<String> prefix, String... options) throws Exception {
         List<String> command = new ArrayList<>(OtherUsers.as(user));
         command.addAll(prefix);
-        List<String> all = new ArrayList<>(List.of("-XX:-UsePerfData", "-Duser.name=user" + user,
+        List<String> all = new ArrayList<>(List.of("-XX:-UsePerfData",
                 "-Duser.home=" + userHome, "-Djava.io.tmpdir=" + tmp, "-Dapp.showPath=true"));
         all.addAll(List.of(options));
         return ChildJvm.runApplicationUnder(command, all, jar + ":" + app, "ocr.OCRServer", cases.toString());
@@ -118,7 +122,8 @@ class CacheSafetyTest {
     @ValueSource(strings = {"a 0777 folder above the cache", "a group-writable folder above the cache",
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
-                            "a cache folder the user cannot make", "root's cache folder without the library"})
+                            "a cache folder the user cannot make", "root's cache folder without the library",
+                            "a sticky cache folder that all may write"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -138,11 +143,18 @@ class CacheSafetyTest {
             }
             case "another user's cache folder" -> {
                 cache = folder(work.resolve("cache"), ATTACKER, "rwx------");
-                why = cache + " belongs to uid " + ATTACKER;
+                why = cache + " belongs to uid " + ATTACKER + ", neither this user (uid " + VICTIM
+                        + ") nor root: someone else made it, so it is not used";
             }
             case "another user's link at the cache folder" -> {
                 cache = link(work.resolve("cache"), mine, ATTACKER);
-                why = cache + " is a symbolic link of uid " + ATTACKER + ", another user: not followed";
+                why = cache + " is a symbolic link of uid " + ATTACKER + ": someone else made it, so it is not "
+                        + "followed; it is theirs to remove (or root's)";
+            }
+            case "a sticky cache folder that all may write" -> {
+                cache = folder(work.resolve("cache"), VICTIM, "rwxrwxrwx");
+                Files.setAttribute(cache, "unix:mode", 01777);
+                why = cache + " can be written by group or others (1777 rwxrwxrwx): another user could swap the library";
             }
             case "another user's link at the version folder" -> {
                 cache = folder(work.resolve("cache"), VICTIM, "rwx------");
@@ -163,19 +175,22 @@ class CacheSafetyTest {
         }
         ChildJvm.Run run = victim("-Dnolt01.cache=" + cache);
         refused(run, "-Dnolt01.cache names " + cache + ", which cannot hold the library: " + why);
-        assertFalse(Files.exists(tmp.resolve("nolt01-user" + VICTIM)), "no fall back from a named folder");
+        assertFalse(Files.exists(tmp.resolve("nolt01-" + VICTIM)), "no fall back from a named folder");
     }
 
-    @Test
-    void anotherUsersLinkAtTheFileIsReplacedNotFollowed() throws Exception {
+    /** A link where the file should be is never followed, even to a good copy of the user's own. */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"another user's link to their copy", "the user's own link to a copy of the user's"})
+    void aLinkAtTheFileIsReplacedNotFollowed(String setup) throws Exception {
         Path cache = folder(work.resolve("cache"), VICTIM, "rwx------");
         Path dir = folder(cache.resolve(versionFolder), VICTIM, "rwx------");
-        Path theirs = good(folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x"), ATTACKER);
+        int owner = setup.startsWith("another") ? ATTACKER : VICTIM;
+        Path theirs = good(folder(work.resolve("theirs"), owner, "rwxr-xr-x"), owner);
         byte[] before = Files.readAllBytes(theirs);
-        link(dir.resolve("libnolt01.so"), theirs, ATTACKER);
+        link(dir.resolve("libnolt01.so"), theirs, owner);
         loaded(victim("-Dnolt01.cache=" + cache), dir.resolve("libnolt01.so"), "");
-        assertEquals(ATTACKER, Files.getAttribute(theirs, "unix:uid"));
-        assertArrayEquals(before, Files.readAllBytes(theirs), "their file is left alone");
+        assertEquals(owner, Files.getAttribute(theirs, "unix:uid"));
+        assertArrayEquals(before, Files.readAllBytes(theirs), "the link's target is left alone");
     }
 
     @Test
@@ -195,38 +210,79 @@ class CacheSafetyTest {
         loaded(victim("-Dnolt01.cache=" + cache), real.resolve(versionFolder).resolve("libnolt01.so"), "");
     }
 
+    /**
+     * Anyone may take the user's fallback name in the sticky temporary folder first, and the user
+     * cannot remove what is there: the library then goes to a new folder of the JVM's own, said
+     * once, and nothing of it is left after the JVM exits.
+     */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"another user's folder", "another user's link to the user's own folder"})
-    void anotherUsersEntryInTheStickyTemporaryFolderIsRefused(String setup) throws Exception {
-        Path entry = tmp.resolve("nolt01-user" + VICTIM);
-        if (setup.startsWith("another user's folder")) {
-            folder(entry, ATTACKER, "rwx------");
-        } else {
-            link(entry, folder(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER);
+    @ValueSource(strings = {"another user's folder", "another user's link to the user's own folder",
+                            "another user's file", "another user's fifo", "root's folder"})
+    void aFallbackNameThatSomeoneElseTookGivesAFolderOfTheJvmsOwn(String setup) throws Exception {
+        Path entry = tmp.resolve("nolt01-" + VICTIM);
+        int owner = ATTACKER;
+        switch (setup) {
+            case "another user's folder" -> folder(entry, ATTACKER, "rwx------");
+            case "another user's link to the user's own folder" ->
+                    link(entry, folder(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER);
+            case "another user's file" -> give(Files.writeString(entry, "taken"), ATTACKER);
+            case "another user's fifo" -> {
+                assertEquals(0, new ProcessBuilder("mkfifo", entry.toString()).inheritIO().start().waitFor());
+                give(entry, ATTACKER);
+            }
+            default -> {
+                folder(entry, 0, "rwxr-xr-x");
+                owner = 0;
+            }
         }
         // No home, as for a service account: the temporary folder is all there is.
         ChildJvm.Run run = run(VICTIM, "?", List.of());
-        refused(run, "no per-user cache folder: user.home is not set",
-                tmp + " can be written by group or others (1777 rwxrwxrwx, sticky, but " + entry
-                        + " belongs to uid " + ATTACKER + ")");
+        assertEquals(0, run.exit(), run.err());
+        String prefix = "library " + tmp.resolve("nolt01-" + VICTIM + "-");
+        assertTrue(run.out().startsWith(prefix) && run.out().endsWith(JarTest.RIGHT), run.out());
+        Path used = Path.of(run.out().substring("library ".length(), run.out().indexOf('\n')));
+        assertEquals(tmp, used.getParent().getParent().getParent());
+        assertEquals(versionFolder, used.getParent().getFileName().toString());
+        String[] lines = run.err().split("\n");
+        assertEquals(1, lines.length, "said once: " + run.err());
+        assertTrue(lines[0].startsWith("nolt01: cannot use the cache folder (no per-user cache folder"), lines[0]);
+        assertTrue(lines[0].endsWith("; using " + used.getParent().getParent() + ", a folder for this JVM alone, "
+                + "removed when it exits: " + entry + " belongs to " + (owner == 0 ? "root (uid 0)" : "uid " + owner)
+                + ", who made it before this "
+                + "user could"), lines[0]);
+        try (var left = Files.list(tmp)) {
+            assertEquals(List.of(entry), left.collect(java.util.stream.Collectors.toList()), "nothing left");
+        }
+    }
+
+    /** A home that is not there (-Duser.home=/missing, a service account's /nonexistent) is never made. */
+    @Test
+    void aMissingHomeIsNotMadeAndTheFallbackIsTaken() throws Exception {
+        Path missing = work.resolve("nonexistent");
+        Path fallback = tmp.resolve("nolt01-" + VICTIM);
+        loaded(run(VICTIM, missing.toString(), List.of()), fallback.resolve(versionFolder).resolve("libnolt01.so"),
+                "nolt01: cannot use the cache folder (" + missing.resolve(".cache/nolt01") + ": " + missing
+                        + " does not exist, and nolt01 does not make it); using " + fallback + "\n");
+        assertFalse(Files.exists(missing), "no home made");
     }
 
     @Test
     void eachUserHasAFallbackOfTheirOwnAndSaysSoOnce() throws Exception {
-        Path victims = tmp.resolve("nolt01-user" + VICTIM).resolve(versionFolder).resolve("libnolt01.so");
+        Path victims = tmp.resolve("nolt01-" + VICTIM).resolve(versionFolder).resolve("libnolt01.so");
         String said = "nolt01: cannot use the cache folder (no per-user cache folder: user.home is not set, or "
-                + "not an absolute path); using " + tmp.resolve("nolt01-user" + VICTIM) + "\n";
+                + "not an absolute path); using " + tmp.resolve("nolt01-" + VICTIM) + "\n";
+        // Two users without a name: each has a folder of its own, named by its uid.
         loaded(run(VICTIM, "?", List.of()), victims, said);
         ChildJvm.Run theirs = run(ATTACKER, "?", List.of());
         assertEquals(0, theirs.exit(), theirs.err());
-        assertTrue(theirs.out().startsWith("library " + tmp.resolve("nolt01-user" + ATTACKER)), theirs.out());
+        assertTrue(theirs.out().startsWith("library " + tmp.resolve("nolt01-" + ATTACKER)), theirs.out());
         assertEquals(VICTIM, Files.getAttribute(victims, "unix:uid"), "the victim's copy is still its own");
     }
 
     @Test
     void aHomeCacheThatOthersCanWriteFallsBackAndSaysWhy() throws Exception {
         Path dotCache = folder(home.resolve(".cache"), VICTIM, "rwxrwxrwx");
-        Path fallback = tmp.resolve("nolt01-user" + VICTIM);
+        Path fallback = tmp.resolve("nolt01-" + VICTIM);
         loaded(victim(), fallback.resolve(versionFolder).resolve("libnolt01.so"),
                 "nolt01: cannot use the cache folder (" + dotCache.resolve("nolt01") + ": " + dotCache
                         + " can be written by group or others (0777 rwxrwxrwx): another user could swap what "
@@ -360,6 +416,6 @@ class CacheSafetyTest {
         good(mine, VICTIM);
         Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
         foreign(theirs);
-        victimsWhileAttacked(tmp.resolve("nolt01-user" + VICTIM), mine, theirs, "?", 10);
+        victimsWhileAttacked(tmp.resolve("nolt01-" + VICTIM), mine, theirs, "?", 10);
     }
 }

@@ -54,6 +54,7 @@ class JarTest {
 
     /** The same, started by the command PREFIX. */
     ChildJvm.Run appUnder(List<String> prefix, List<String> options, String... args) throws Exception {
+        Files.createDirectories(work.resolve("home"));  // a home is never made, only used
         List<String> all = new ArrayList<>(List.of(
                 "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp()));
         all.addAll(options);
@@ -254,18 +255,28 @@ class JarTest {
         assertEquals(List.of(), filesUnder(cache), "nothing left in the cache");
     }
 
+    /**
+     * Eight class loaders at once, five rounds in one JVM: each gets a file of its own, which a
+     * count of the copies not taken under one lock gives two of them at the same moment.
+     */
     @Test
     void eachClassLoaderOfOneJvmGetsAFileOfItsOwn() throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         Path cache = work.resolve("cache");
         String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        int copies = 8;
+        int rounds = 5;
         ChildJvm.Run run = ChildJvm.runApplication(List.of("-Dnolt01.cache=" + cache), tests,
-                "ocr.TwoLoaders", JAR.toString(), APP.toString(), CASES, "3");
+                "ocr.TwoLoaders", JAR.toString(), APP.toString(), CASES, Integer.toString(copies),
+                Integer.toString(rounds));
         String right = RIGHT.substring(0, RIGHT.length() - ChildJvm.FILL_LINE.length());
-        ChildJvm.assertClean(run, right.repeat(3) + ChildJvm.FILL_LINE.repeat(3));
+        ChildJvm.assertClean(run, right.repeat(copies * rounds) + ChildJvm.FILL_LINE.repeat(copies * rounds));
         List<String> names = filesUnder(cache).stream().map(f -> f.getFileName().toString())
-                .collect(Collectors.toList());
-        assertEquals(List.of("libnolt01-loader2.so", "libnolt01-loader3.so", "libnolt01.so"), names);
+                .sorted().collect(Collectors.toList());
+        List<String> expected = new ArrayList<>(List.of("libnolt01.so"));
+        for (int n = 2; n <= copies * rounds; n++) expected.add("libnolt01-loader" + n + ".so");
+        expected.sort(null);
+        assertEquals(expected, names);
         for (Path file : filesUnder(cache)) assertEquals(listed()[0], sha256(file));
     }
 
@@ -302,6 +313,29 @@ class JarTest {
         assertNotEquals(0, run.exit());
         assertTrue(run.err().contains("-Dnolt01.cache names " + home.resolve(".cache")
                 + ", which cannot hold the library: on a noexec mount"), run.err());
+    }
+
+    /** A copy that fails for want of room (a full disk) leaves nothing of what it made. */
+    @Test
+    void aFullDiskLeavesNoFolderBehind() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path full = Files.createDirectories(work.resolve("full"));
+        // One page: room for folders, none for the library. What is left on it is listed in the
+        // namespace, after the JVM.
+        List<String> inNamespace = List.of("unshare", "-m", "sh", "-c",
+                "mount -t tmpfs -o size=4k,mode=700 nolt01-full \"$0\" || exit 99; \"$@\"; rc=$?; "
+                        + "echo \"left: $(find \"$0\" -mindepth 1)\" >&2; exit $rc", full.toString());
+        Path cache = full.resolve("a").resolve("cache");
+        ChildJvm.Run run = appUnder(inNamespace, List.of("-Dnolt01.cache=" + cache));
+        if (run.exit() == 99 && !"true".equals(System.getenv("CI"))) {
+            assumeTrue(false, "SKIPPED: cannot mount a tmpfs in a mount namespace here: " + run.err());
+        }
+        assertNotEquals(0, run.exit(), run.err());
+        assertEquals("", run.out());
+        assertTrue(run.err().contains("-Dnolt01.cache names " + cache + ", which cannot hold the library: "),
+                run.err());
+        assertTrue(run.err().contains("No space left on device"), run.err());
+        assertTrue(run.err().endsWith("\nleft: \n"), "nothing left on the full disk: " + run.err());
     }
 
     @Test

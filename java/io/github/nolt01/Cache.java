@@ -14,7 +14,9 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.attribute.PosixFilePermissions;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
 
 /**
  * The library's place in a cache folder: FOLDER/VERSION-SHA256PREFIX/FILE, written once by
@@ -25,15 +27,36 @@ final class Cache {
   private Cache() {}
 
   /**
-   * The real path of the library named FILE in FOLDER, whose bytes the jar holds as LIBRARY and
-   * whose SHA-256 the jar's list gives as SHA256: the file there when it is a plain file of ours
-   * that is byte for byte the jar's copy, else a new copy, put in place only once its SHA-256 is
-   * checked against the list.
+   * The real path of the library named FILE in the cache folder PLACE, whose bytes the jar holds as
+   * LIBRARY and whose SHA-256 the jar's list gives as SHA256: the file there when it is a plain file
+   * of ours that is byte for byte the jar's copy, else a new copy, put in place only once its
+   * SHA-256 is checked against the list. What it made for a copy that failed, it removes.
    */
-  static Path library(Path folder, boolean profile, String file, byte[] library, String sha256)
+  static Path library(CacheFolders.Place place, String file, byte[] library, String sha256)
       throws IOException {
-    Path base = FolderRules.ownFolder(folder, profile);
-    Path dir = FolderRules.ownChild(base, NoltLibrary.VERSION + "-" + sha256.substring(0, 16));
+    List<Path> made = new ArrayList<>();
+    try {
+      return library(place, file, library, sha256, made);
+    } catch (IOException | RuntimeException | Error e) {
+      FolderRules.remove(made);
+      throw e;
+    }
+  }
+
+  /** The name of the version folder for a library of this SHA-256. */
+  static String versionFolder(String sha256) {
+    return NoltLibrary.VERSION + "-" + sha256.substring(0, 16);
+  }
+
+  private static Path library(
+      CacheFolders.Place place, String file, byte[] library, String sha256, List<Path> made)
+      throws IOException {
+    String version = versionFolder(sha256);
+    // The deepest path made in the folder: a temporary copy's, with the
+    // longest number Files.createTempFile gives it.
+    String inside = version + "/" + file + ".18446744073709551615.tmp";
+    Path base = FolderRules.ownFolder(place.existing, place.below, place.profile, inside, made);
+    Path dir = FolderRules.ownChild(base, version, made);
     Path target = dir.resolve(file);
     // Comparing the bytes is as strict as comparing SHA-256s (no copy is
     // put in place unchecked) and far quicker for a JVM that has just

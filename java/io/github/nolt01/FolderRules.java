@@ -3,6 +3,7 @@
 package io.github.nolt01;
 
 import java.io.IOException;
+import java.nio.charset.StandardCharsets;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
@@ -10,18 +11,12 @@ import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.attribute.AclEntry;
-import java.nio.file.attribute.AclEntryFlag;
-import java.nio.file.attribute.AclEntryPermission;
-import java.nio.file.attribute.AclEntryType;
-import java.nio.file.attribute.AclFileAttributeView;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayDeque;
-import java.util.Collections;
+import java.util.ArrayList;
 import java.util.Deque;
-import java.util.EnumSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
@@ -35,8 +30,9 @@ import java.util.Set;
  * that others can write is allowed when its entry belongs to the user or root, since no one else
  * may rename or remove that entry. A symbolic link on the way is followed only when it belongs to
  * the user or root, and the path handed on is the real one, without links, so that a link changed
- * afterwards changes nothing. On Windows a folder must not be a reparse point, and a folder that is
- * not one of the user's profile folders must belong to the user and let no one else write it.
+ * afterwards changes nothing. Missing folders are made only once the whole path is known to be
+ * usable, and never at or above the folder that must exist already (the home, say). Windows has
+ * its own rules, in {@link WindowsRules}.
  */
 final class FolderRules {
   private FolderRules() {}
@@ -44,26 +40,38 @@ final class FolderRules {
   private static final int STICKY = 01000;
   private static final int GROUP_OR_OTHERS_WRITE = 020 | 02;
   private static final int MAX_LINKS = 40;
+  private static final int NAME_MAX = 255;
 
   private static Integer uid;
-  private static UserPrincipal windowsUser;
 
   /**
-   * The real path of FOLDER, made owner-only where missing, once every folder on its way passed the
-   * rules; PROFILE says that on Windows it is one of the user's own profile folders.
+   * The real path of EXISTING/BELOW once every folder on its way passed the rules: EXISTING must be
+   * there already, and the folders of BELOW that are missing are made owner-only, each added to
+   * MADE; PROFILE says that on Windows EXISTING is one of the user's own profile folders. INSIDE is
+   * the deepest path the cache will make in the folder, which must fit too.
    */
-  static Path ownFolder(Path folder, boolean profile) throws IOException {
-    if (Platforms.isWindows()) return windowsFolder(folder.toAbsolutePath(), profile);
-    Path real = walk(folder.toAbsolutePath());
+  static Path ownFolder(Path existing, Path below, boolean profile, String inside, List<Path> made)
+      throws IOException {
+    if (Platforms.isWindows()) {
+      return WindowsRules.folder(existing.toAbsolutePath(), below, profile, made);
+    }
+    Path absolute = existing.toAbsolutePath();
+    Path start = walk(absolute.getRoot(), names(absolute), false, inside, made);
+    Path real = walk(start, names(below), true, inside, made);
     onlyMine(real, attributes(real));
     return real;
   }
 
-  /** The folder NAME in the checked folder DIR, made owner-only where missing. */
-  static Path ownChild(Path dir, String name) throws IOException {
+  /** The folder NAME in the checked folder DIR, made owner-only where missing (added to MADE). */
+  static Path ownChild(Path dir, String name, List<Path> made) throws IOException {
     Path child = dir.resolve(name);
-    if (Platforms.isWindows()) return windowsFolder(child, false);
-    Map<String, Object> a = attributesOrMake(child);
+    if (Platforms.isWindows()) return WindowsRules.child(child, made);
+    Map<String, Object> a;
+    try {
+      a = attributes(child);
+    } catch (NoSuchFileException missing) {
+      a = make(child, made);
+    }
     if (isLink(a)) throw new IOException(child + " is a symbolic link, which is not followed here");
     if (!isFolder(a)) throw new IOException(child + " is not a folder");
     onlyMine(child, a);
@@ -71,14 +79,11 @@ final class FolderRules {
   }
 
   /**
-   * Whether FILE, in a checked folder, is a plain file (not a link) that no one but its owner, the
-   * user or root, can write.
+   * Whether FILE, in a checked folder, is a plain file (not a link, never followed) that no one but
+   * its owner, the user or root, can write.
    */
   static boolean isOwnFile(Path file) throws IOException {
-    if (Platforms.isWindows()) {
-      return Files.isRegularFile(file, LinkOption.NOFOLLOW_LINKS)
-          && (dosAttributes(file) & REPARSE_POINT) == 0;
-    }
+    if (Platforms.isWindows()) return WindowsRules.isOwnFile(file);
     Map<String, Object> a;
     try {
       a = attributes(file);
@@ -90,15 +95,37 @@ final class FolderRules {
         && (mode(a) & GROUP_OR_OTHERS_WRITE) == 0;
   }
 
-  // Follows ABSOLUTE from the root one name at a time, resolving each link by
-  // hand so that every folder and link on the way is seen and checked.
-  private static Path walk(Path absolute) throws IOException {
+  /**
+   * Who owns the entry at PATH (never a link's target), when it is there and is not this user's:
+   * "alice (uid 1001)", or "uid 1001" where the system has no name for it; else null.
+   */
+  static String otherOwner(Path path) throws IOException {
+    if (Platforms.isWindows()) return WindowsRules.otherOwner(path);
+    Map<String, Object> a;
+    try {
+      a = attributes(path);
+    } catch (NoSuchFileException e) {
+      return null;
+    }
+    return (Integer) a.get("uid") == uid() ? null : who(path, a);
+  }
+
+  private static Deque<String> names(Path path) {
     Deque<String> names = new ArrayDeque<>();
-    for (Path name : absolute) names.addLast(name.toString());
-    Path root = absolute.getRoot();
-    Path real = root;
+    for (Path name : path) names.addLast(name.toString());
+    return names;
+  }
+
+  // Follows NAMES from the checked folder START one at a time, resolving each
+  // link by hand so that every folder and link on the way is seen and checked.
+  // The first missing name ends the walk: with MAY_MAKE the rest is made, once
+  // it is known to be plain names that fit; without, it is an error.
+  private static Path walk(Path start, Deque<String> names, boolean mayMake, String inside,
+      List<Path> made) throws IOException {
+    Path root = start.getRoot();
+    Path real = start;
     Map<String, Object> here = attributes(real);
-    owner(real, here);
+    if (real.equals(root)) owner(real, here);
     int links = 0;
     while (!names.isEmpty()) {
       String name = names.removeFirst();
@@ -112,13 +139,19 @@ final class FolderRules {
       }
       Path next = real.resolve(name);
       openFolder(real, here);
-      Map<String, Object> a = attributesOrMake(next);
+      Map<String, Object> a;
+      try {
+        a = attributes(next);
+      } catch (NoSuchFileException missing) {
+        if (!mayMake) throw new IOException(next + " does not exist, and nolt01 does not make it");
+        names.addFirst(name);
+        return makeAll(real, here, names, inside, made);
+      }
       entry(real, here, next, a);
       if (isLink(a)) {
-        if (++links > MAX_LINKS) throw new IOException(absolute + ": too many symbolic links");
+        if (++links > MAX_LINKS) throw new IOException(next + ": too many symbolic links");
         Path target = Files.readSymbolicLink(next);
-        Deque<String> front = new ArrayDeque<>();
-        for (Path part : target) front.addLast(part.toString());
+        Deque<String> front = names(target);
         while (!front.isEmpty()) names.addFirst(front.removeLast());
         if (target.isAbsolute()) {
           real = root;
@@ -131,7 +164,59 @@ final class FolderRules {
       real = next;
       here = a;
     }
+    fits(real, inside);
     return real;
+  }
+
+  // The missing folders NAMES below the checked folder DIR: checked as a
+  // whole first (plain names, a path that fits), then made one by one.
+  private static Path makeAll(Path dir, Map<String, Object> d, Deque<String> names, String inside,
+      List<Path> made) throws IOException {
+    Path target = dir;
+    for (String name : names) {
+      if (name.isEmpty() || name.equals(".")) continue;
+      if (name.equals("..")) {
+        throw new IOException(
+            "cannot make " + target + ": it does not exist, and the path goes on with \"..\" from it");
+      }
+      target = target.resolve(name);
+    }
+    fits(target, inside);
+    Path real = dir;
+    Map<String, Object> here = d;
+    for (String name : names) {
+      if (name.isEmpty() || name.equals(".")) continue;
+      Path next = real.resolve(name);
+      openFolder(real, here);
+      Map<String, Object> a = make(next, made);
+      entry(real, here, next, a);
+      if (!isFolder(a)) throw new IOException(next + " is not a folder");
+      owner(next, a);
+      real = next;
+      here = a;
+    }
+    return real;
+  }
+
+  // The system's limits on a path and on a name in it, checked on FOLDER/INSIDE
+  // before anything is made: a path too long fails only at the deepest folder.
+  private static void fits(Path folder, String inside) throws IOException {
+    int pathMax = Platforms.isMac() ? 1024 : 4096;
+    Path deepest = folder.resolve(inside);
+    if (bytes(deepest.toString()) >= pathMax) {
+      throw new IOException(
+          folder + " is too long a path for the library's files in it (the system takes "
+              + (pathMax - 1) + " bytes)");
+    }
+    for (Path name : deepest) {
+      if (bytes(name.toString()) > NAME_MAX) {
+        throw new IOException(folder + " has a name longer than " + NAME_MAX + " bytes");
+      }
+    }
+  }
+
+  private static int bytes(String s) {
+    return s.getBytes(StandardCharsets.UTF_8).length;
   }
 
   // A folder that others can write, and that is not sticky, lets them rename
@@ -158,22 +243,31 @@ final class FolderRules {
           dir
               + " can be written by group or others ("
               + permissions(mode)
-              + ", sticky, but "
+              + ", sticky), and "
               + entry
-              + " belongs to uid "
-              + e.get("uid")
-              + ")");
+              + " in it belongs to "
+              + who(entry, e)
+              + ": someone else made it, so it is not used; it is theirs to remove (or root's)");
     }
     if (isLink(e) && !ownedByUs(e)) {
       throw new IOException(
-          entry + " is a symbolic link of uid " + e.get("uid") + ", another user: not followed");
+          entry
+              + " is a symbolic link of "
+              + who(entry, e)
+              + ": someone else made it, so it is not followed; it is theirs to remove (or root's)");
     }
   }
 
   private static void owner(Path folder, Map<String, Object> a) throws IOException {
     if (!ownedByUs(a)) {
       throw new IOException(
-          folder + " belongs to uid " + a.get("uid") + ", neither this user (" + uid() + ") nor root");
+          folder
+              + " belongs to "
+              + who(folder, a)
+              + ", neither this user (uid "
+              + uid()
+              + ") nor root: someone else made it, so it is not used; name a folder of your own"
+              + " instead");
     }
   }
 
@@ -191,31 +285,56 @@ final class FolderRules {
     }
   }
 
+  // "alice (uid 1001)", or "uid 1001" for an id the system has no name for.
+  private static String who(Path path, Map<String, Object> a) {
+    String id = Integer.toString((Integer) a.get("uid"));
+    try {
+      String name =
+          ((UserPrincipal) Files.getAttribute(path, "unix:owner", LinkOption.NOFOLLOW_LINKS))
+              .getName();
+      if (!name.equals(id)) return name + " (uid " + id + ")";
+    } catch (IOException | RuntimeException e) {
+      // gone, or no name to be had: the number says it
+    }
+    return "uid " + id;
+  }
+
   /** rwx------, for what the cache makes; asked for only when it makes something. */
   static Set<PosixFilePermission> ownerOnly() {
     return PosixFilePermissions.fromString("rwx------");
   }
 
-  private static Map<String, Object> attributesOrMake(Path path) throws IOException {
+  // Makes the folder PATH owner-only and adds it to MADE; one that another
+  // JVM made at the same moment is checked like any other.
+  private static Map<String, Object> make(Path path, List<Path> made) throws IOException {
     try {
-      return attributes(path);
-    } catch (NoSuchFileException missing) {
+      Files.createDirectory(path, PosixFilePermissions.asFileAttribute(ownerOnly()));
+      made.add(path);
+      Files.setPosixFilePermissions(path, ownerOnly()); // whatever the umask
+    } catch (FileAlreadyExistsException e) {
+      // checked by the caller
+    } catch (AccessDeniedException e) {
+      throw new IOException("cannot make " + path + ": permission denied");
+    }
+    return attributes(path);
+  }
+
+  /** Removes the folders in MADE, the last first, where they are still empty. */
+  static void remove(List<Path> made) {
+    List<Path> reversed = new ArrayList<>(made);
+    java.util.Collections.reverse(reversed);
+    for (Path folder : reversed) {
       try {
-        Files.createDirectory(path, PosixFilePermissions.asFileAttribute(ownerOnly()));
-        Files.setPosixFilePermissions(path, ownerOnly()); // whatever the umask
-      } catch (FileAlreadyExistsException e) {
-        // made by another JVM at the same moment: checked like any other
-      } catch (AccessDeniedException e) {
-        throw new IOException("cannot make " + path + ": permission denied");
+        Files.deleteIfExists(folder);
+      } catch (IOException e) {
+        // not empty (another JVM's file), or not ours to remove now: left
       }
-      return attributes(path);
     }
   }
 
   private static Map<String, Object> attributes(Path path) throws IOException {
     try {
-      return Files.readAttributes(
-          path, "unix:mode,uid", LinkOption.NOFOLLOW_LINKS);
+      return Files.readAttributes(path, "unix:mode,uid", LinkOption.NOFOLLOW_LINKS);
     } catch (AccessDeniedException e) {
       throw new IOException("cannot look at " + path + ": permission denied");
     } catch (UnsupportedOperationException | IllegalArgumentException e) {
@@ -270,88 +389,5 @@ final class FolderRules {
       }
     }
     return uid;
-  }
-
-  // Windows.
-
-  private static final int REPARSE_POINT = 0x400;
-
-  private static Path windowsFolder(Path folder, boolean profile) throws IOException {
-    Files.createDirectories(folder);
-    if ((dosAttributes(folder) & REPARSE_POINT) != 0) {
-      throw new IOException(folder + " is a reparse point (a link or junction), which is not followed");
-    }
-    if (!Files.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
-      throw new IOException(folder + " is not a folder");
-    }
-    if (profile) return folder; // the profile's own access rules keep other users out
-    AclFileAttributeView view =
-        Files.getFileAttributeView(folder, AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
-    String problem;
-    try {
-      problem =
-          view == null
-              ? "its owner and access list cannot be read"
-              : aclProblem(view.getOwner(), windowsUser(), view.getAcl());
-    } catch (IOException e) {
-      problem = "its owner and access list cannot be read (" + e.getMessage() + ")";
-    }
-    if (problem != null) throw new IOException(folder + ": " + problem);
-    return folder;
-  }
-
-  private static int dosAttributes(Path path) throws IOException {
-    Object a = Files.getAttribute(path, "dos:attributes", LinkOption.NOFOLLOW_LINKS);
-    return a instanceof Integer ? (Integer) a : 0;
-  }
-
-  private static synchronized UserPrincipal windowsUser() throws IOException {
-    if (windowsUser == null) {
-      Path probe = Files.createTempFile("nolt01-owner", ".tmp");
-      try {
-        windowsUser = Files.getOwner(probe);
-      } finally {
-        Files.deleteIfExists(probe);
-      }
-    }
-    return windowsUser;
-  }
-
-  /**
-   * What is wrong with a Windows folder of OWNER with these ACL entries for the user ME, or null: it
-   * must be the user's, and no entry that applies to the folder itself may let anyone but its
-   * owner, SYSTEM or the Administrators write, add, delete or change its access rules.
-   */
-  static String aclProblem(UserPrincipal owner, UserPrincipal me, List<AclEntry> acl) {
-    if (!owner.equals(me)) {
-      return "it belongs to " + owner.getName() + ", not to " + me.getName();
-    }
-    for (AclEntry e : acl) {
-      if (e.type() != AclEntryType.ALLOW || e.flags().contains(AclEntryFlag.INHERIT_ONLY)) continue;
-      boolean writes = !Collections.disjoint(e.permissions(), Writes.ALL);
-      if (writes && !trusted(e.principal(), owner)) {
-        return e.principal().getName() + " can write it: another user could swap the library";
-      }
-    }
-    return null;
-  }
-
-  // Only a Windows JVM asks: a holder keeps the rest from loading the enum.
-  private static final class Writes {
-    static final Set<AclEntryPermission> ALL =
-      EnumSet.of(
-          AclEntryPermission.WRITE_DATA,
-          AclEntryPermission.APPEND_DATA,
-          AclEntryPermission.DELETE_CHILD,
-          AclEntryPermission.DELETE,
-          AclEntryPermission.WRITE_ACL,
-          AclEntryPermission.WRITE_OWNER);
-  }
-
-  private static boolean trusted(UserPrincipal p, UserPrincipal owner) {
-    if (p.equals(owner)) return true;
-    String name = p.getName();
-    String account = name.substring(name.lastIndexOf('\\') + 1);
-    return account.equalsIgnoreCase("SYSTEM") || account.equalsIgnoreCase("Administrators");
   }
 }

@@ -16,7 +16,7 @@ final class Mounts {
   /** Why the folder at the real path REAL cannot hold a library, or null. */
   static String noexec(Path real) throws IOException {
     Path mountinfo = Paths.get("/proc/self/mountinfo");
-    if (!System.getProperty("os.name", "").equals("Linux") || !Files.isReadable(mountinfo)) {
+    if (!"linux".equals(Platforms.os()) || !Files.isReadable(mountinfo)) {
       return null;
     }
     String folder = real.toString();

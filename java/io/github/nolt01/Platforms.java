@@ -32,7 +32,7 @@ final class Platforms {
 
   /** The platform of a JVM that reports these properties, or null. */
   static String of(String osName, String osArch, String dataModel) {
-    String os = osName.toLowerCase(Locale.ROOT);
+    String os = os(osName);
     String arch = osArch.toLowerCase(Locale.ROOT);
     boolean bits32 = dataModel.equals("32");
     boolean bits64 = !bits32; // "64", or a JVM that does not say
@@ -40,19 +40,18 @@ final class Platforms {
         arch.equals("x86") || (arch.length() == 4 && arch.startsWith("i") && arch.endsWith("86"));
     boolean x64 = arch.equals("amd64") || arch.equals("x86_64") || arch.equals("x86-64");
     boolean arm64 = arch.equals("aarch64") || arch.equals("arm64");
-    if (os.startsWith("windows")) {
+    if (os == null) return null;
+    if (os.equals("windows")) {
       if (x86 || (x64 && bits32)) return "windows-x86";
       if (x64 && bits64) return "windows-x64";
       if (arm64 && bits64) return "windows-aarch64";
       return null;
     }
-    // Every macOS JVM reports "Mac OS X", macOS 11 and later included.
-    if (os.startsWith("mac os x") || os.equals("darwin")) {
+    if (os.equals("macos")) {
       if (x64 && bits64) return "macos-x86_64";
       if (arm64 && bits64) return "macos-aarch64";
       return null;
     }
-    if (!os.equals("linux")) return null;
     if (x64 && bits64) return "linux-x86_64";
     if (arm64 && bits64) return "linux-aarch64";
     if ((arch.equals("arm") || arch.startsWith("armv7") || arch.equals("armhf"))
@@ -71,11 +70,28 @@ final class Platforms {
     return platform.startsWith("macos") ? "libnolt01.dylib" : "libnolt01.so";
   }
 
+  /**
+   * The operating system of a JVM whose os.name is OS_NAME: "linux", "macos", "windows", or null
+   * for any other. Every rule that differs by system asks this one place.
+   */
+  static String os(String osName) {
+    String os = osName.toLowerCase(Locale.ROOT);
+    if (os.startsWith("windows")) return "windows";
+    // Every macOS JVM reports "Mac OS X", macOS 11 and later included.
+    if (os.startsWith("mac os x") || os.equals("darwin")) return "macos";
+    return os.equals("linux") ? "linux" : null;
+  }
+
+  /** This JVM's operating system, as {@link #os(String)} says. */
+  static String os() {
+    return os(System.getProperty("os.name", ""));
+  }
+
   static boolean isMac() {
-    return System.getProperty("os.name", "").toLowerCase(Locale.ROOT).startsWith("mac os x");
+    return "macos".equals(os());
   }
 
   static boolean isWindows() {
-    return System.getProperty("os.name", "").toLowerCase(Locale.ROOT).startsWith("windows");
+    return "windows".equals(os());
   }
 }

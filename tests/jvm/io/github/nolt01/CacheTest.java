@@ -31,10 +31,12 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
- * The cache in this JVM: many threads replacing one damaged file at once, and the rule for Windows
- * folders (which only a Windows JVM reads), on access lists made here.
+ * The cache in this JVM: many threads replacing one damaged file at once, nothing made that cannot
+ * be used, and the rules for Windows folders and files (which only a Windows JVM reads), on access
+ * lists made here.
  */
 class CacheTest {
     @TempDir Path work;
@@ -54,7 +56,7 @@ class CacheTest {
         new Random(7).nextBytes(library);
         String sha256 = Sha256.hex(library);
         Path folder = work.resolve("cache");
-        Path file = Cache.library(folder, false, "libnolt01.so", library, sha256);
+        Path file = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256);
         assertArrayEquals(library, Files.readAllBytes(file));
 
         ExecutorService pool = Executors.newFixedThreadPool(threads);
@@ -67,7 +69,7 @@ class CacheTest {
                 for (int t = 0; t < threads; t++) {
                     results.add(pool.submit(() -> {
                         start.await();
-                        Path got = Cache.library(folder, false, "libnolt01.so", library, sha256);
+                        Path got = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256);
                         byte[] seen = Files.readAllBytes(got);
                         return Arrays.equals(library, seen) ? null : "a file of " + seen.length + " bytes";
                     }));
@@ -90,16 +92,58 @@ class CacheTest {
         }
     }
 
+    /** Nor is anything left of it: a copy that fails removes the folders it made. */
     @Test
     void aLibraryThatDoesNotMatchItsListIsNeverPutInPlace() throws Exception {
         byte[] library = "not the library".getBytes();
         String other = Sha256.hex("the library".getBytes());
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
-                () -> Cache.library(work.resolve("cache"), false, "libnolt01.so", library, other));
+                () -> Cache.library(CacheFolders.named(work.resolve("a/cache")), "libnolt01.so", library, other));
         assertTrue(e.getMessage().contains("is damaged: its SHA-256 is " + Sha256.hex(library)), e.getMessage());
-        try (Stream<Path> s = Files.walk(work.resolve("cache"))) {
-            assertEquals(List.of(), s.filter(Files::isRegularFile).collect(Collectors.toList()));
+        assertEquals(List.of(work), under(work), "nothing left");
+    }
+
+    /** Every folder and file under FOLDER, FOLDER included where it is there. */
+    static List<Path> under(Path folder) throws Exception {
+        if (!Files.exists(folder)) return List.of();
+        try (Stream<Path> s = Files.walk(folder)) {
+            return s.sorted().collect(Collectors.toList());
         }
+    }
+
+    /**
+     * A folder that cannot be used makes nothing: the whole path is checked before the first
+     * folder is made, and a home that is not there is never made.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"a missing folder, then ..", "a path longer than the system takes",
+                            "a name longer than the system takes", "a home that is not there"})
+    void aPathThatCannotBeUsedMakesNothing(String setup) throws Exception {
+        byte[] library = "the library".getBytes();
+        CacheFolders.Place place;
+        String why;
+        switch (setup) {
+            case "a missing folder, then .." -> {
+                place = CacheFolders.named(Path.of(work + "/missing/../cache"));
+                why = "cannot make " + work.resolve("missing") + ": it does not exist, and the path goes on with";
+            }
+            case "a path longer than the system takes" -> {
+                place = CacheFolders.named(work.resolve(String.join("/", java.util.Collections.nCopies(20, "d".repeat(200)))));
+                why = "is too long a path for the library's files in it (the system takes 4095 bytes)";
+            }
+            case "a name longer than the system takes" -> {
+                place = CacheFolders.named(work.resolve("a").resolve("n".repeat(256)));
+                why = "has a name longer than 255 bytes";
+            }
+            default -> {
+                place = new CacheFolders.Place(work.resolve("home"), Path.of(".cache", "nolt01"), false);
+                why = work.resolve("home") + " does not exist, and nolt01 does not make it";
+            }
+        }
+        java.io.IOException e = assertThrows(java.io.IOException.class,
+                () -> Cache.library(place, "libnolt01.so", library, Sha256.hex(library)));
+        assertTrue(e.getMessage().contains(why), e.getMessage());
+        assertEquals(List.of(work), under(work), "nothing made");
     }
 
     record Principal(String getName) implements UserPrincipal {}
@@ -118,7 +162,7 @@ class CacheTest {
 
     @Test
     void aWindowsFolderOfTheUsersOwnWithTheUsualRulesIsUsed() {
-        assertNull(FolderRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, ADMINS_FULL, USERS_READ,
+        assertNull(WindowsRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, ADMINS_FULL, USERS_READ,
                 // inherited by new entries only, not a right on the folder itself
                 allow("CREATOR OWNER", AclEntryPermission.WRITE_DATA, AclEntryFlag.INHERIT_ONLY))));
     }
@@ -127,13 +171,40 @@ class CacheTest {
     @CsvSource({"Everyone, WRITE_DATA", "BUILTIN\\Users, APPEND_DATA", "NT AUTHORITY\\Authenticated Users, DELETE_CHILD",
                 "PC\\bert, WRITE_ACL", "PC\\bert, WRITE_OWNER", "PC\\bert, DELETE"})
     void aWindowsFolderThatOthersCanChangeIsRefused(String who, AclEntryPermission permission) {
-        String problem = FolderRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, allow(who, permission)));
+        String problem = WindowsRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, allow(who, permission)));
         assertEquals(who + " can write it: another user could swap the library", problem);
+        // nor may the library file itself be written so
+        assertEquals(who + " can write it", WindowsRules.fileProblem(ME, ME, List.of(OWN_FULL, allow(who, permission))));
     }
 
     @Test
     void aWindowsFolderOfAnotherUserIsRefused() {
-        assertEquals("it belongs to PC\\bert, not to PC\\anna",
-                FolderRules.aclProblem(new Principal("PC\\bert"), ME, List.of(OWN_FULL)));
+        assertEquals("it belongs to PC\\bert, not to PC\\anna: someone else made it, so it is not used",
+                WindowsRules.aclProblem(new Principal("PC\\bert"), ME, List.of(OWN_FULL)));
+        assertEquals("it belongs to PC\\bert, neither PC\\anna nor the system",
+                WindowsRules.fileProblem(new Principal("PC\\bert"), ME, List.of(OWN_FULL)));
+    }
+
+    /**
+     * Above the cache folder, as C:\ is: others may add entries (then the entry on the way must be
+     * the user's or the system's), but not delete, rename or re-own what is there.
+     */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "C:\\ as Windows makes it | NT SERVICE\\TrustedInstaller | Authenticated Users:APPEND_DATA | true | ",
+        "a folder of the user's | PC\\anna | BUILTIN\\Users:READ_DATA | false | ",
+        "a folder of SYSTEM's | NT AUTHORITY\\SYSTEM | Everyone:WRITE_DATA | true | ",
+        "another user's folder | PC\\bert | BUILTIN\\Users:READ_DATA | false | it belongs to PC\\bert, neither PC\\anna nor the system: someone else made it, so nothing below it is used",
+        "others may delete in it | PC\\anna | Everyone:DELETE_CHILD | false | Everyone can delete or rename what is in it: another user could swap the library",
+        "others may rename it | PC\\anna | PC\\bert:DELETE | false | PC\\bert can delete or rename what is in it: another user could swap the library",
+        "others may change its rules | NT AUTHORITY\\SYSTEM | BUILTIN\\Users:WRITE_ACL | false | BUILTIN\\Users can delete or rename what is in it: another user could swap the library",
+        "others may take it | PC\\anna | PC\\bert:WRITE_OWNER | false | PC\\bert can delete or rename what is in it: another user could swap the library",
+    })
+    void aWindowsFolderAboveTheCache(String setup, String owner, String entry, boolean othersAdd, String problem) {
+        String[] who = entry.split(":");
+        List<AclEntry> acl = List.of(OWN_FULL, SYSTEM_FULL, ADMINS_FULL,
+                allow(who[0], AclEntryPermission.valueOf(who[1])));
+        assertEquals(problem, WindowsRules.folderAboveProblem(new Principal(owner), ME, acl));
+        assertEquals(othersAdd, WindowsRules.othersMayAdd(ME, acl));
     }
 }

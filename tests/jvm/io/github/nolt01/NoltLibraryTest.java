@@ -8,9 +8,9 @@ import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Paths;
-import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * Which library a JVM gets, from what it reports of itself: os.name, os.arch and
@@ -43,6 +43,7 @@ class NoltLibraryTest {
         "Mac OS X, x86_64, 64, macos-x86_64",
         // a JVM of either CPU on macOS 11 and later still says Mac OS X
         "Mac OS X, aarch64, 64, macos-aarch64",
+        "Darwin, aarch64, 64, macos-aarch64",
     })
     void supported(String osName, String osArch, String dataModel, String platform) {
         assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel));
@@ -88,15 +89,20 @@ class NoltLibraryTest {
         assertEquals(name, Cache.copyName(file, copy));
     }
 
-    /** A Mac's cache folder is the platform's place for caches, whatever XDG_CACHE_HOME says. */
-    @Test
-    void onMacOsTheCacheIsUnderLibraryCaches() {
+    /**
+     * A Mac's cache folder is the platform's place for caches, whatever XDG_CACHE_HOME says, for
+     * every os.name that gets the macOS library; the home is the part that must be there.
+     */
+    @ParameterizedTest(name = "os.name {0}")
+    @ValueSource(strings = {"Mac OS X", "Darwin"})
+    void onMacOsTheCacheIsUnderLibraryCaches(String macOsName) {
         String osName = System.getProperty("os.name");
         String home = System.getProperty("user.home");
         try {
-            System.setProperty("os.name", "Mac OS X");
+            System.setProperty("os.name", macOsName);
             System.setProperty("user.home", "/Users/ocr");
-            assertEquals(Paths.get("/Users/ocr/Library/Caches/nolt01"), CacheFolders.usual());
+            assertEquals(Paths.get("/Users/ocr/Library/Caches/nolt01"), CacheFolders.usual().folder());
+            assertEquals(Paths.get("/Users/ocr"), CacheFolders.usual().existing);
             System.setProperty("user.home", "relative");
             assertEquals(null, CacheFolders.usual(), "no absolute home, no folder");
         } finally {
