@@ -256,8 +256,9 @@ class JarTest {
     }
 
     /**
-     * Eight class loaders at once, five rounds in one JVM: each gets a file of its own, which a
-     * count of the copies not taken under one lock gives two of them at the same moment.
+     * Eight class loaders at once, 40 rounds in one JVM: each gets a file of its own. A count of
+     * the copies not taken under one lock gives two of them the same file now and then (one round
+     * in ten or so on 2 cores): 40 rounds catch it.
      */
     @Test
     void eachClassLoaderOfOneJvmGetsAFileOfItsOwn() throws Exception {
@@ -265,12 +266,17 @@ class JarTest {
         Path cache = work.resolve("cache");
         String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
         int copies = 8;
-        int rounds = 5;
+        int rounds = 40;
         ChildJvm.Run run = ChildJvm.runApplication(List.of("-Dnolt01.cache=" + cache), tests,
                 "ocr.TwoLoaders", JAR.toString(), APP.toString(), CASES, Integer.toString(copies),
                 Integer.toString(rounds));
+        // Each copy's answers, and each copy's fill line: the C library's buffer goes out in
+        // blocks, between the Java lines or inside them, so the answers are taken out first.
         String right = RIGHT.substring(0, RIGHT.length() - ChildJvm.FILL_LINE.length());
-        ChildJvm.assertClean(run, right.repeat(copies * rounds) + ChildJvm.FILL_LINE.repeat(copies * rounds));
+        String fills = run.out().replace(right, "");
+        assertEquals(copies * rounds, (run.out().length() - fills.length()) / right.length(), run.out());
+        ChildJvm.assertClean(new ChildJvm.Run(run.exit(), fills, run.err()),
+                ChildJvm.FILL_LINE.repeat(copies * rounds));
         List<String> names = filesUnder(cache).stream().map(f -> f.getFileName().toString())
                 .sorted().collect(Collectors.toList());
         List<String> expected = new ArrayList<>(List.of("libnolt01.so"));
