@@ -34,10 +34,16 @@ def problems(pom_path, coordinates):
         return ["its root is not a Maven 4.0.0 <project>"]
     found = []
     for path in REQUIRED:
-        text = root.findtext("/".join("m:" + p for p in path.split("/")), None, NS)
-        if text is None:
-            found.append(f"no <{path}>, which Maven Central requires")
-        elif not text.strip():
+        parts = path.split("/")
+        # The outermost element missing on the way is the one named, once:
+        # a pom without <scm> lacks <scm>, not its three children.
+        missing = next((parts[:i] for i in range(1, len(parts) + 1)
+                        if root.find("/".join("m:" + p for p in parts[:i]), NS) is None), None)
+        if missing is not None:
+            message = f"no <{'/'.join(missing)}>, which Maven Central requires"
+            if message not in found:
+                found.append(message)
+        elif not (root.findtext("/".join("m:" + p for p in parts), "", NS)).strip():
             found.append(f"an empty <{path}>, which Maven Central requires filled in")
     for name, expected in coordinates.items():
         got = root.findtext("m:" + name, None, NS)

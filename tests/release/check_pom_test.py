@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 """The pom check catches each rule broken: the pom that tools/release/maven.sh
-writes passes it, and the same pom with each required element left out, or
-emptied, and with other coordinates, fails it with that element's message.
+writes passes it, and the same pom with each element that Maven Central
+requires left out (a whole section too), or emptied, and with other
+coordinates, fails it with that element's message and no Python error.
 
     check_pom_test.py SOURCE_DIR
 """
@@ -20,6 +21,18 @@ import check_pom  # noqa: E402
 import planted  # noqa: E402
 
 NS = "{http://maven.apache.org/POM/4.0.0}"
+# What Maven Central requires of a pom, written down here from its rules (not
+# taken from the checker, whose list this tests): the coordinates, a name, a
+# description and a url, a licence with its name and url, a developer with a
+# name, and the source control's url and both connections. Each is left out
+# in turn, and each element that holds text is also emptied.
+CENTRAL_REQUIRES = [
+    "modelVersion", "groupId", "artifactId", "version", "name", "description", "url",
+    "licenses", "licenses/license", "licenses/license/name", "licenses/license/url",
+    "developers", "developers/developer", "developers/developer/name",
+    "scm", "scm/url", "scm/connection", "scm/developerConnection",
+]
+SECTIONS = {"licenses", "licenses/license", "developers", "developers/developer", "scm"}
 ET.register_namespace("", NS[1:-1])
 
 
@@ -50,7 +63,10 @@ def main():
             failures.append("the release's pom fails the check:\n" + good.stderr)
 
         def check(path, coordinates=args):
-            found = check_pom.problems(path, dict(zip(("groupId", "artifactId", "version"), coordinates)))
+            try:
+                found = check_pom.problems(path, dict(zip(("groupId", "artifactId", "version"), coordinates)))
+            except Exception as e:  # a crash is no message of the checker's
+                found = [f"the check crashed: {e!r}"]
             return subprocess.CompletedProcess([], 1 if found else 0, "",
                                                "".join(f"FAILED: {path}: {p}\n" for p in found))
 
@@ -70,10 +86,12 @@ def main():
             return out
 
         cases = []
-        for path in check_pom.REQUIRED:
-            cases.append((f"a pom without <{path}>", f"no <{path}>", broken(path, "left out"), args))
-            cases.append((f"a pom with an empty <{path}>", f"an empty <{path}>", broken(path, "emptied"),
-                          args))
+        for path in CENTRAL_REQUIRES:
+            cases.append((f"a pom without <{path}>", f"no <{path}>, which Maven Central requires",
+                          broken(path, "left out"), args))
+            if path not in SECTIONS:
+                cases.append((f"a pom with an empty <{path}>", f"an empty <{path}>", broken(path, "emptied"),
+                              args))
         cases.append(("a pom of another artifact", "artifactId 'nolt01', not 'nolt02'", pom,
                       ["io.github.nolt01", "nolt02", "9.9.9"]))
         failures += planted.caught((what, message, lambda p=path, a=a: check(p, a))
