@@ -161,8 +161,8 @@ for f in $expected; do [ -f "$a/$f.asc" ] || fail "$f has no signature"; done
 [ "$(awk '{ print $2 }' "$a/SHA256SUMS" | LC_ALL=C sort)" = "$(echo "$expected" | grep -vx SHA256SUMS | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not list exactly the release's other files"
 
-# The licence and the notices travel with the jar: in it, in its sources jar
-# and in the Maven repository.
+# The licence and the notices travel with the jar: in it, in its sources and
+# javadoc jars and in the Maven repository.
 m=$work/maven-repository
 mkdir "$m"
 python3 -m zipfile -e "$a/nolt01-$version-maven-repository.zip" "$m"
@@ -172,11 +172,24 @@ for pair in LICENSE=LICENSE THIRD-PARTY-NOTICES.txt=tools/release/THIRD-PARTY-NO
   f=${pair%%=*}
   original=$source_dir/${pair#*=}
   cmp -s "$mtop/$f" "$original" || fail "the Maven repository has no $f of the release"
-  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar"; do
+  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar" \
+           "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-javadoc.jar"; do
     cmp -s <(member "$j" "META-INF/$f" 2>/dev/null) "$original" ||
       fail "$(basename "$j") has no META-INF/$f of the release"
   done
 done
+
+# The javadoc names itself and says what the three methods answer; the
+# classes carry their local variables for a debugger (javac -g).
+javadoc_jar=$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-javadoc.jar
+grep -q "<title>.*nolt01 $version" <(member "$javadoc_jar" index.html) ||
+  fail "the javadoc's index page is not titled nolt01 $version"
+for said in GetPhonic GetUCode GetLetModifierUCodeArray "nolt01: cannot use the cache folder"; do
+  grep -q "$said" <(member "$javadoc_jar" io/github/nolt01/NoltLibrary.html) || fail "the javadoc does not say $said"
+done
+member "$a/nolt01-$version.jar" io/github/nolt01/Cache.class | grep -q LocalVariableTable ||
+  fail "the jar's classes have no local variables for a debugger"
+echo "the javadoc is titled and says what the methods answer; the classes carry their local variables"
 
 # Where gdb places a function of the library from the debug information:
 # its source file and line, or nothing. (info line does not take the Thumb

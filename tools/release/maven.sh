@@ -33,12 +33,15 @@ if [ -n "$no_natives" ]; then cp "$no_natives" "$folder/$version/$artifact-$vers
 
 # The sources and the javadoc, each a jar of sorted entries with fixed times.
 here=$(dirname "$(realpath -- "$0")")
-mkdir -p "$work/sources/META-INF" "$work/javadoc"
+mkdir -p "$work/sources/META-INF" "$work/javadoc/META-INF"
 cp -r "$sources/io" "$work/sources/"
-# The licence and the notices go with the sources jar and the repository too.
+# The licence and the notices go with the sources and javadoc jars and the
+# repository too.
 cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$work/sources/META-INF/"
+cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$work/javadoc/META-INF/"
 cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$repo/"
 javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
+  -doctitle "nolt01 $version" -windowtitle "nolt01 $version" \
   -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
 # The module descriptor's source (Java 9) joins the sources after the
 # javadoc, which is for Java 8.
@@ -61,7 +64,7 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   <packaging>jar</packaging>
   <name>nolt01</name>
   <url>https://github.com/nolt01/nolt01</url>
-  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86 and x64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
+  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86, x64 and ARM64; macOS x86_64 and arm64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
   <licenses>
     <license>
       <name>Apache-2.0</name>
