@@ -258,7 +258,8 @@ class CacheSafetyTest {
     /** A home that is not there (-Duser.home=/missing, a service account's /nonexistent) is never made. */
     @Test
     void aMissingHomeIsNotMadeAndTheFallbackIsTaken() throws Exception {
-        Path missing = work.resolve("nonexistent");
+        // In a folder of the user's own, where it could be made.
+        Path missing = folder(work.resolve("homes"), VICTIM, "rwx------").resolve("nonexistent");
         Path fallback = tmp.resolve("nolt01-" + VICTIM);
         loaded(run(VICTIM, missing.toString(), List.of()), fallback.resolve(versionFolder).resolve("libnolt01.so"),
                 "nolt01: cannot use the cache folder (" + missing.resolve(".cache/nolt01") + ": " + missing
