@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
 
 need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-headless \
-  googletest libgtest-dev junit5 disorderfs musl-tools reuse util-linux gnupg
+  googletest libgtest-dev junit5 libfelix-framework-java disorderfs musl-tools reuse util-linux gnupg
 # Maven and the plugins the example application builds with, offline.
 need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-java \
   libmaven-compiler-plugin-java libsurefire-java libmaven-jar-plugin-java \

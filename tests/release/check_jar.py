@@ -10,11 +10,15 @@ io/github/nolt01/native/PLATFORM/, and no other; its list
 io/github/nolt01/native/SHA256SUMS must give each the SHA-256 it has, and
 name nothing else; its classes must be Java 8 class files (version 52), but for the module
 descriptor META-INF/versions/9/module-info.class (Java 9, version 53) of a
-multi-release jar; its manifest must say Multi-Release and name the module; and it must carry the project's LICENSE and
-THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of whoever ships
-the libraries.
+multi-release jar; its manifest must say Multi-Release and name the module,
+and make it an OSGi bundle (io.github.nolt01 at the jar's version, exporting
+its package at that version); its native-image metadata (both formats) must
+name exactly the libraries and their list; and it must carry the project's
+LICENSE and THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of
+whoever ships the libraries.
 """
 import hashlib
+import json
 import os
 import sys
 import zipfile
@@ -24,6 +28,62 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 NOTICES = {"META-INF/LICENSE": os.path.join(SOURCE, "LICENSE"),
            "META-INF/THIRD-PARTY-NOTICES.txt": os.path.join(SOURCE, "tools", "release",
                                                             "THIRD-PARTY-NOTICES.txt")}
+
+
+METADATA = "META-INF/native-image/io.github.nolt01/nolt01/"
+
+
+def manifest_headers(text):
+    """The main section's headers, continuation lines joined."""
+    headers, last = {}, None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if not line:
+            break
+        if line.startswith(" ") and last:
+            headers[last] += line[1:]
+        else:
+            last, _, value = line.partition(": ")
+            headers[last] = value
+    return headers
+
+
+def metadata_names(jar, names):
+    """What the native-image metadata names, per file, or a list of what is wrong with it."""
+    problems, named = [], {}
+    for file, top, required in (("reachability-metadata.json",
+                                 {"comment", "reflection", "jni", "serialization", "resources", "bundles"}, set()),
+                                ("resource-config.json", {"resources", "bundles"}, {"resources", "bundles"})):
+        if METADATA + file not in names:
+            problems.append(f"the jar has no native-image metadata {METADATA}{file}")
+            continue
+        try:
+            doc = json.loads(jar.read(METADATA + file))
+        except ValueError as e:
+            problems.append(f"{file} is not JSON: {e}")
+            continue
+        if not isinstance(doc, dict) or not set(doc) <= top or not required <= set(doc):
+            problems.append(f"{file} is not in GraalVM's documented shape: {sorted(doc) if isinstance(doc, dict) else doc}")
+            continue
+        found = []
+        if file == "resource-config.json":
+            entries = doc["resources"].get("includes", []) if isinstance(doc["resources"], dict) else None
+            for e in entries if isinstance(entries, list) else [None]:
+                pattern = e.get("pattern") if isinstance(e, dict) else None
+                # Each name quoted whole, as jar.sh writes it: \Q<name>\E.
+                if not isinstance(pattern, str) or not (pattern.startswith("\\Q") and pattern.endswith("\\E")) \
+                        or "\\E" in pattern[2:-2]:
+                    problems.append(f"{file}: {e!r} is not a quoted resource name")
+                else:
+                    found.append(pattern[2:-2])
+        else:
+            for e in doc.get("resources", []):
+                glob = e.get("glob") if isinstance(e, dict) else None
+                if not isinstance(glob, str) or "*" in glob:
+                    problems.append(f"{file}: {e!r} is not a resource name")
+                else:
+                    found.append(glob)
+        named[file] = sorted(found)
+    return named, problems
 
 
 def main():
@@ -79,6 +139,21 @@ def main():
             failures.append("the manifest does not name the module io.github.nolt01")
         if "Multi-Release: true" not in manifest:
             failures.append("the manifest does not make it a multi-release jar")
+        headers = manifest_headers(manifest)
+        version = headers.get("Implementation-Version")
+        for header, wanted in (("Bundle-ManifestVersion", "2"), ("Bundle-SymbolicName", "io.github.nolt01"),
+                               ("Bundle-Version", version),
+                               ("Export-Package", f'io.github.nolt01;version="{version}"')):
+            if headers.get(header) != wanted:
+                failures.append(f"the manifest's {header} is {headers.get(header)!r}, not {wanted!r}: "
+                                "not the OSGi bundle io.github.nolt01 of this version")
+        natives = sorted(n for n in names if n.startswith(NATIVE) and not n.endswith("/"))
+        named, problems = metadata_names(jar, names)
+        failures += problems
+        for file, found in named.items():
+            if found != natives:
+                failures.append(f"the native-image metadata {file} names {found}, "
+                                f"not the jar's native resources {natives}")
         for name, original in NOTICES.items():
             with open(original, "rb") as f:
                 if name not in names or jar.read(name) != f.read():

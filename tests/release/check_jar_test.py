@@ -7,6 +7,7 @@ planted in it, or in what it is checked against, fails it with its message.
 
     check_jar_test.py SOURCE_DIR
 """
+import json
 import os
 import subprocess
 import sys
@@ -134,6 +135,36 @@ def main():
                      lambda n, d: d.replace(b"Multi-Release: true", b"Multi-Release: false")
                      if n == "META-INF/MANIFEST.MF" else d),
              pairs, "the manifest does not make it a multi-release jar"),
+            ("a manifest that exports nothing to OSGi",
+             rewrite(jar, os.path.join(root, "l.jar"),
+                     lambda n, d: d.replace(b"Export-Package", b"X-Export-Package")
+                     if n == "META-INF/MANIFEST.MF" else d),
+             pairs, "the manifest's Export-Package is None"),
+            ("a bundle of another version",
+             rewrite(jar, os.path.join(root, "m.jar"),
+                     lambda n, d: d.replace(b"Bundle-Version: 9.9.9", b"Bundle-Version: 9.9.8")
+                     if n == "META-INF/MANIFEST.MF" else d),
+             pairs, "the manifest's Bundle-Version is '9.9.8', not '9.9.9'"),
+            ("native-image metadata that leaves a library out",
+             rewrite(jar, os.path.join(root, "n.jar"),
+                     lambda n, d: json.dumps({"resources": [r for r in json.loads(d)["resources"]
+                                                            if not r["glob"].endswith(".dll")]}).encode()
+                     if n.endswith("reachability-metadata.json") else d),
+             pairs, "the native-image metadata reachability-metadata.json names"),
+            ("native-image metadata that takes in a class",
+             rewrite(jar, os.path.join(root, "o.jar"),
+                     lambda n, d: d.replace(b"\\\\Qio/github/nolt01/native/SHA256SUMS",
+                                            b"\\\\Qio/github/nolt01/NoltLibrary.class")
+                     if n.endswith("resource-config.json") else d),
+             pairs, "the native-image metadata resource-config.json names"),
+            ("native-image metadata that is not JSON",
+             rewrite(jar, os.path.join(root, "p.jar"),
+                     lambda n, d: d[:-3] if n.endswith("resource-config.json") else d),
+             pairs, "resource-config.json is not JSON"),
+            ("a jar without native-image metadata",
+             rewrite(jar, os.path.join(root, "q.jar"),
+                     lambda n, d: None if n.endswith("reachability-metadata.json") else d),
+             pairs, "the jar has no native-image metadata"),
         ]
         failures += planted_faults.caught(
             (what, message, lambda j=jar_path, a=args: check(j, a))

@@ -4,9 +4,10 @@
 #
 # Packs the nolt01 jar: the class NoltLibrary (compiled for Java 8), each
 # library under io/github/nolt01/native/<platform>/, their SHA-256 in
-# io/github/nolt01/native/SHA256SUMS, a manifest with the module name, and
-# the licence and third-party notices under META-INF/, which whoever ships
-# the libraries ships with them.
+# io/github/nolt01/native/SHA256SUMS, GraalVM native-image metadata that
+# names them, a manifest with the module name and the OSGi bundle headers,
+# and the licence and third-party notices under META-INF/, which whoever
+# ships the libraries ships with them.
 # The bytes depend only on the inputs and the JDK's jar tool: sorted entries,
 # every time EPOCH (seconds).
 #
@@ -44,11 +45,45 @@ done
 if [ $# -gt 0 ]; then
   (cd "$stage/$native" && find . -mindepth 2 -type f | sed 's|^\./||' | LC_ALL=C sort |
     xargs sha256sum >SHA256SUMS)
+  # GraalVM's native-image takes a jar's resources into an image only where
+  # the jar's metadata names them: each library and the list, by name, in the
+  # format of GraalVM for JDK 23 and later (reachability-metadata.json) and in
+  # the one before it (resource-config.json, Java regular expressions).
+  metadata=$stage/META-INF/native-image/io.github.nolt01/nolt01
+  mkdir -p "$metadata"
+  resources=$(cd "$stage" && find "$native" -type f | LC_ALL=C sort)
+  {
+    echo '{'
+    echo '  "resources": ['
+    echo "$resources" | sed 's|.*|    {"glob": "&"},|; $ s|,$||'
+    echo '  ]'
+    echo '}'
+  } >"$metadata/reachability-metadata.json"
+  {
+    echo '{'
+    echo '  "resources": {'
+    echo '    "includes": ['
+    echo "$resources" | sed 's|.*|      {"pattern": "\\\\Q&\\\\E"},|; $ s|,$||'
+    echo '    ]'
+    echo '  },'
+    echo '  "bundles": []'
+    echo '}'
+  } >"$metadata/resource-config.json"
 else
   rmdir "$stage/$native"  # the no-natives jar: the classes alone
 fi
+# An OSGi bundle too (Felix, Equinox, Karaf): the package exported at the
+# version, for Java 8 and later, importing nothing (java.* comes from the JVM).
 cat >"$stage/manifest.txt" <<MANIFEST
 Automatic-Module-Name: io.github.nolt01
+Bundle-ManifestVersion: 2
+Bundle-SymbolicName: io.github.nolt01
+Bundle-Version: $version
+Bundle-Name: nolt01
+Bundle-Vendor: The nolt01 Authors
+Bundle-License: Apache-2.0
+Export-Package: io.github.nolt01;version="$version"
+Require-Capability: osgi.ee;filter:="(&(osgi.ee=JavaSE)(version=1.8))"
 Implementation-Title: nolt01
 Implementation-Version: $version
 Implementation-Vendor: The nolt01 Authors

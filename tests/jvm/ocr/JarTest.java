@@ -87,6 +87,14 @@ class JarTest {
         }
     }
 
+    /** The version folder of the jar's library: the version and the SHA-256's first 16 digits. */
+    static String versionFolder() throws IOException {
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            return jar.getManifest().getMainAttributes().getValue("Implementation-Version") + "-"
+                    + listed()[0].substring(0, 16);
+        }
+    }
+
     static String sha256(Path file) {
         try {
             return HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(Files.readAllBytes(file)));
@@ -319,6 +327,58 @@ class JarTest {
         assertNotEquals(0, run.exit());
         assertTrue(run.err().contains("-Dnolt01.cache names " + home.resolve(".cache")
                 + ", which cannot hold the library: on a noexec mount"), run.err());
+    }
+
+    /**
+     * With -Dnolt01.debug=true, path() says what it did, a line each: the platform, each folder
+     * tried and why it was refused, the file found checked or copied, the path handed out. Without
+     * it, not a word more than before.
+     */
+    @Test
+    void theDebugSwitchSaysWhatThePathCameFrom() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        String platform = listed()[1].substring(0, listed()[1].indexOf('/'));
+        String file = listed()[1].substring(platform.length() + 1);
+        Path library = cache.resolve(versionFolder()).resolve(file);
+        String head = "nolt01: os.name \"" + System.getProperty("os.name") + "\", os.arch \""
+                + System.getProperty("os.arch") + "\", data model \"" + System.getProperty("sun.arch.data.model")
+                + "\": platform " + platform + "\n";
+        String trying = "nolt01: trying " + cache + ", which -Dnolt01.cache names\n";
+        String handsOut = "nolt01: hands out " + library + "\n";
+        // An empty cache, then the same one filled.
+        ChildJvm.Run empty = app(List.of("-Dnolt01.debug=true", "-Dnolt01.cache=" + cache));
+        assertEquals(RIGHT, empty.out());
+        assertEquals(head + trying + "nolt01: copied the jar's " + file + " to " + library
+                + ", its SHA-256 checked\n" + handsOut, empty.err());
+        ChildJvm.Run filled = app(List.of("-Dnolt01.debug=true", "-Dnolt01.cache=" + cache));
+        assertEquals(RIGHT, filled.out());
+        assertEquals(head + trying + "nolt01: found " + library + ", checked: byte for byte the jar's\n" + handsOut,
+                filled.err());
+        // A per-user cache that others may write: refused, and why; then the temporary folder.
+        assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
+        Path dotCache = Files.createDirectories(work.resolve("home").resolve(".cache"));
+        Files.setPosixFilePermissions(dotCache, PosixFilePermissions.fromString("rwxrwxrwx"));
+        ChildJvm.Run refused = app(List.of("-Dnolt01.debug=true"));
+        assertEquals(RIGHT, refused.out());
+        List<String> lines = List.of(refused.err().split("\n"));
+        assertEquals(head.trim(), lines.get(0));
+        assertEquals("nolt01: trying " + dotCache.resolve("nolt01") + ", the per-user cache folder", lines.get(1));
+        assertTrue(lines.get(2).startsWith("nolt01: refused " + dotCache.resolve("nolt01") + ": " + dotCache
+                + " can be written by group or others (0777 rwxrwxrwx)"), lines.get(2));
+        assertTrue(lines.get(3).startsWith("nolt01: trying " + tmp().resolve("nolt01-")), lines.get(3));
+        assertTrue(lines.get(4).startsWith("nolt01: copied the jar's " + file + " to " + tmp()), lines.get(4));
+        assertTrue(lines.get(5).startsWith("nolt01: cannot use the cache folder ("), lines.get(5));
+        assertTrue(lines.get(6).startsWith("nolt01: hands out " + tmp()), lines.get(6));
+        assertEquals(7, lines.size(), refused.err());
+
+        // Without the switch: nothing on a filled or an empty cache, the one fallback line else.
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + work.resolve("other"))), RIGHT);
+        ChildJvm.Run quiet = app(List.of());
+        assertEquals(RIGHT, quiet.out());
+        assertEquals(1, quiet.err().split("\n").length, quiet.err());
+        assertTrue(quiet.err().startsWith("nolt01: cannot use the cache folder ("), quiet.err());
     }
 
     /** A copy that fails for want of room (a full disk) leaves nothing of what it made. */

@@ -62,6 +62,7 @@ final class Cache {
     // put in place unchecked) and far quicker for a JVM that has just
     // started: the jar's zip reading is native, a digest is not.
     if (FolderRules.isOwnFile(target) && Arrays.equals(library, read(target, library.length + 1))) {
+      NoltLibrary.debug("found " + target + ", checked: byte for byte the jar's");
       return target;
     }
     String reason = Mounts.noexec(dir);
@@ -88,7 +89,9 @@ final class Cache {
                 + ", the jar's list says "
                 + sha256);
       }
-      return moveIntoPlace(temporary, target, sha256);
+      Path placed = moveIntoPlace(temporary, target, sha256);
+      NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked");
+      return placed;
     } finally {
       Files.deleteIfExists(temporary);
     }

@@ -1,0 +1,78 @@
+// SPDX-FileCopyrightText: 2026 The nolt01 Authors
+// SPDX-License-Identifier: Apache-2.0
+
+package ocr;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.jar.JarFile;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * The jar in a real OSGi framework (Apache Felix 4.6, Debian's), with nothing else installed but
+ * an application bundle (tests/osgi/app) that imports io.github.nolt01, and whose own
+ * ocr.OCRServer loads NoltLibrary.path() and answers the spot cases: the library's file comes out
+ * of the nolt01 bundle, checked as from a jar.
+ */
+class OsgiTest {
+    static final String FELIX = System.getProperty("nolt.felix");
+    static final Path APP_BUNDLE = Path.of(System.getProperty("nolt.appBundle"));
+
+    @TempDir Path work;
+
+    ChildJvm.Run felix(List<String> options, Path... bundles) throws Exception {
+        Files.createDirectories(work.resolve("home"));
+        // Felix 4.6 reaches into these on JDK 17.
+        List<String> all = new ArrayList<>(List.of(
+                "--add-opens", "java.base/java.net=ALL-UNNAMED", "--add-opens", "java.base/java.security=ALL-UNNAMED",
+                "-Dapp.cases=" + JarTest.CASES, "-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + Files.createDirectories(work.resolve("tmp"))));
+        all.addAll(options);
+        List<String> args = new ArrayList<>(List.of(work.resolve("felix-cache").toString()));
+        for (Path b : bundles) args.add(b.toString());
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        return ChildJvm.runApplication(all, FELIX + java.io.File.pathSeparator + tests, "ocr.FelixLauncher",
+                args.toArray(new String[0]));
+    }
+
+    static String version() throws Exception {
+        try (JarFile jar = new JarFile(JarTest.JAR.toFile())) {
+            return jar.getManifest().getMainAttributes().getValue("Implementation-Version");
+        }
+    }
+
+    /** The answers, both bundles active, and the library's line at the JVM's exit. */
+    static void answered(ChildJvm.Run run) throws Exception {
+        String right = JarTest.RIGHT.substring(0, JarTest.RIGHT.length() - ChildJvm.FILL_LINE.length());
+        ChildJvm.assertClean(run, right + "bundle io.github.nolt01 " + version() + " ACTIVE\n"
+                + "bundle nolt.app 1.0.0 ACTIVE\n" + ChildJvm.FILL_LINE);
+    }
+
+    @Test
+    void anApplicationBundleLoadsTheLibraryOutOfTheNolt01Bundle() throws Exception {
+        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        Path cache = work.resolve("cache");
+        answered(felix(List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
+        List<Path> files = JarTest.filesUnder(cache);
+        assertEquals(1, files.size(), files.toString());
+        assertEquals(JarTest.listed()[0], JarTest.sha256(files.get(0)), "the jar's library, checked");
+        // Filled: found and checked, as from a jar.
+        answered(felix(List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
+    }
+
+    @Test
+    void theNoNativesJarIsABundleToo() throws Exception {
+        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        Path library = Path.of(System.getProperty("java.library.path"), JarTest.listed()[1].replaceAll(".*/", ""));
+        assertTrue(Files.isRegularFile(library), library.toString());
+        answered(felix(List.of("-Dnolt01.library=" + library), Path.of(System.getProperty("nolt.jarNoNatives")),
+                APP_BUNDLE));
+    }
+}
