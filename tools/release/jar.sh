@@ -20,8 +20,13 @@
 # notarized Mac application, whose libraries must carry its maker's
 # signature) and name it with -Dnolt01.library.
 #
-#   jar.sh OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
+# With --note=TEXT first, the manifest says TEXT as Nolt01-Build: a jar built
+# for one machine (the local jar) says so, and is never taken for a release's.
+#
+#   jar.sh [--note=TEXT] OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
 set -euo pipefail
+note=
+case ${1:-} in --note=*) note=${1#--note=}; shift ;; esac
 out=$(realpath -m -- "$1")
 version=$2
 epoch=$3
@@ -88,6 +93,7 @@ Implementation-Title: nolt01
 Implementation-Version: $version
 Implementation-Vendor: The nolt01 Authors
 MANIFEST
+if [ -n "$note" ]; then echo "Nolt01-Build: $note" >>"$stage/manifest.txt"; fi
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
 (cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
   jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt \

@@ -9,11 +9,14 @@
 # and .sha512, and the artifact's maven-metadata.xml with its checksums. The
 # bytes depend only on the inputs and the JDK: every time is EPOCH.
 #
-#   maven.sh REPO VERSION EPOCH JAR SOURCES [NO_NATIVES]
+#   maven.sh [--note=TEXT] REPO VERSION EPOCH JAR SOURCES [NO_NATIVES]
 #
 # SOURCES is the folder of the jar's Java sources as the build configured
-# them (java/src of the build).
+# them (java/src of the build). With --note=TEXT the pom's description says
+# TEXT in place of the list of platforms (a jar built for one machine).
 set -euo pipefail
+note=
+case ${1:-} in --note=*) note=${1#--note=}; shift ;; esac
 repo=$1
 version=$2
 epoch=$3
@@ -52,6 +55,8 @@ for kind in sources javadoc; do
   cp "$work/$kind.jar" "$folder/$version/$artifact-$version-$kind.jar"
 done
 
+carries="the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86, x64 and ARM64; macOS x86_64 and arm64)"
+if [ -n "$note" ]; then carries="$note"; fi
 cat >"$folder/$version/$artifact-$version.pom" <<POM
 <?xml version="1.0" encoding="UTF-8"?>
 <project xmlns="http://maven.apache.org/POM/4.0.0"
@@ -64,7 +69,7 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   <packaging>jar</packaging>
   <name>nolt01</name>
   <url>https://github.com/nolt01/nolt01</url>
-  <description>Kannada OCR class ids to labels and code points, over JNI: the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86, x64 and ARM64; macOS x86_64 and arm64) and NoltLibrary, which hands an application the path of the right, verified file.</description>
+  <description>Kannada OCR class ids to labels and code points, over JNI: $carries and NoltLibrary, which hands an application the path of the right, verified file.</description>
   <licenses>
     <license>
       <name>Apache-2.0</name>

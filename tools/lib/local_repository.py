@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""Copies GROUP:ARTIFACT:VERSION's jar and pom from the repository REPO (as
+tools/release/maven.sh lays it out) into the user's local Maven repository,
+with the files `mvn install` writes beside them: _remote.repositories (the
+artifact was installed here, from no remote) and maven-metadata-local.xml.
+
+    local_repository.py REPO GROUP ARTIFACT VERSION
+
+The local repository is the <localRepository> of the user's settings
+(~/.m2/settings.xml), else of Maven's global settings ($MAVEN_HOME or
+/usr/share/maven, conf/settings.xml), else ~/.m2/repository, as Maven reads
+them; ${user.home} and ${env.X} in it are expanded.
+"""
+import os
+import re
+import shutil
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+
+def configured(settings):
+    """The <localRepository> a settings file names, or None."""
+    try:
+        root = ET.parse(settings).getroot()
+    except (OSError, ET.ParseError):
+        return None
+    for element in root.iter():
+        if element.tag.split("}")[-1] == "localRepository" and (element.text or "").strip():
+            text = element.text.strip()
+            text = text.replace("${user.home}", os.path.expanduser("~"))
+            return re.sub(r"\$\{env\.([A-Za-z0-9_]+)\}", lambda m: os.environ.get(m.group(1), ""), text)
+    return None
+
+
+def local_repository():
+    home = os.path.expanduser("~")
+    maven_home = os.environ.get("MAVEN_HOME") or os.environ.get("M2_HOME") or "/usr/share/maven"
+    for settings in (os.path.join(home, ".m2", "settings.xml"), os.path.join(maven_home, "conf", "settings.xml")):
+        found = configured(settings)
+        if found:
+            return found
+    return os.path.join(home, ".m2", "repository")
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    repo, group, artifact, version = sys.argv[1:]
+    relative = os.path.join(*group.split("."), artifact)
+    source = os.path.join(repo, relative, version)
+    target_root = local_repository()
+    target = os.path.join(target_root, relative, version)
+    os.makedirs(target, exist_ok=True)
+    files = [f"{artifact}-{version}.jar", f"{artifact}-{version}.pom"]
+    for name in files:
+        shutil.copyfile(os.path.join(source, name), os.path.join(target, name))
+    with open(os.path.join(target, "_remote.repositories"), "w") as f:
+        f.write("#NOTE: This is a Maven Resolver internal implementation file, its format can be changed"
+                " without prior notice.\n")
+        f.write("#" + time.strftime("%a %b %d %H:%M:%S UTC %Y", time.gmtime()) + "\n")
+        for name in files:
+            f.write(f"{name}>=\n")
+    # The versions installed here, this one among them, as `mvn install` keeps them.
+    metadata = os.path.join(target_root, relative, "maven-metadata-local.xml")
+    versions = {version}
+    if os.path.exists(metadata):
+        try:
+            versions |= {v.text for v in ET.parse(metadata).getroot().iter("version") if v.text}
+        except ET.ParseError:
+            pass
+    listed = "".join(f"      <version>{v}</version>\n" for v in sorted(versions))
+    with open(metadata, "w") as f:
+        f.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<metadata>
+  <groupId>{group}</groupId>
+  <artifactId>{artifact}</artifactId>
+  <versioning>
+    <release>{version}</release>
+    <versions>
+{listed}    </versions>
+    <lastUpdated>{time.strftime('%Y%m%d%H%M%S', time.gmtime())}</lastUpdated>
+  </versioning>
+</metadata>
+""")
+    print(f"installed {group}:{artifact}:{version} in {target}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
