@@ -1,40 +1,54 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 #
+# The platform table (platforms.json) and this build's row in it.
+#
 # NOLT_PLATFORM: the name of the platform this build's library is for, as the
-# release's archives and the jar's resource folders name it (linux-x86_64,
-# linux-aarch64, linux-armhf, linux-ppc64le, linux-s390x, linux-x86,
-# linux-riscv64, windows-x86, windows-x64, windows-aarch64, macos-x86_64,
-# macos-aarch64); empty for any other.
+# release's archives and the jar's resource folders name it: the row whose
+# system and processors are this build's (CMAKE_SYSTEM_NAME,
+# CMAKE_SYSTEM_PROCESSOR); empty for any other. The build's own conditions ask
+# this name, never a pattern of the CPU.
+#
+# nolt_platform_get(OUT NAME PATH...) reads a field of the row NAME, as
+# string(JSON GET) does (OUT empty where it is null or missing).
+include_guard(GLOBAL)
+set(NOLT_PLATFORMS_FILE "${CMAKE_CURRENT_LIST_DIR}/../platforms.json")
+file(READ "${NOLT_PLATFORMS_FILE}" NOLT_PLATFORMS_JSON)
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${NOLT_PLATFORMS_FILE}")
+string(JSON _count LENGTH "${NOLT_PLATFORMS_JSON}" platforms)
+math(EXPR _last "${_count} - 1")
+set(NOLT_PLATFORM_NAMES)
+foreach(_i RANGE ${_last})
+  string(JSON _name GET "${NOLT_PLATFORMS_JSON}" platforms ${_i} name)
+  list(APPEND NOLT_PLATFORM_NAMES ${_name})
+endforeach()
+
+function(nolt_platform_get out name)
+  list(FIND NOLT_PLATFORM_NAMES "${name}" _i)
+  set(_value "")
+  if(_i GREATER_EQUAL 0)
+    string(JSON _value ERROR_VARIABLE _missing GET "${NOLT_PLATFORMS_JSON}" platforms ${_i} ${ARGN})
+    if(_missing OR _value STREQUAL "null")
+      set(_value "")
+    endif()
+  endif()
+  set(${out} "${_value}" PARENT_SCOPE)
+endfunction()
+
 set(NOLT_PLATFORM "")
-if(WIN32)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "ARM64")
-    set(NOLT_PLATFORM windows-aarch64)
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(NOLT_PLATFORM windows-x86)
-  else()
-    set(NOLT_PLATFORM windows-x64)
+foreach(_name IN LISTS NOLT_PLATFORM_NAMES)
+  nolt_platform_get(_system ${_name} system)
+  nolt_platform_get(_processors ${_name} processors)
+  string(JSON _n LENGTH "${_processors}")
+  math(EXPR _n "${_n} - 1")
+  foreach(_j RANGE ${_n})
+    string(JSON _processor GET "${_processors}" ${_j})
+    if(CMAKE_SYSTEM_NAME STREQUAL _system AND CMAKE_SYSTEM_PROCESSOR STREQUAL _processor)
+      set(NOLT_PLATFORM ${_name})
+      break()
+    endif()
+  endforeach()
+  if(NOLT_PLATFORM)
+    break()
   endif()
-elseif(APPLE)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(NOLT_PLATFORM macos-x86_64)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm64")
-    set(NOLT_PLATFORM macos-aarch64)
-  endif()
-elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(NOLT_PLATFORM linux-x86_64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(NOLT_PLATFORM linux-aarch64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm([^6]|$)")
-    set(NOLT_PLATFORM linux-armhf)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ppc64le|powerpc64le)$")
-    set(NOLT_PLATFORM linux-ppc64le)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "s390x")
-    set(NOLT_PLATFORM linux-s390x)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
-    set(NOLT_PLATFORM linux-x86)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "riscv64")
-    set(NOLT_PLATFORM linux-riscv64)
-  endif()
-endif()
+endforeach()
