@@ -56,8 +56,13 @@ fi
 dist=$(realpath -m -- "${1:-$(dirname "$0")/../dist}")
 cd "$(dirname "$0")/.."
 
-platforms=(linux-x86_64 linux-aarch64 linux-armhf linux-ppc64le linux-s390x linux-x86 linux-riscv64
-  windows-x86 windows-x64 windows-aarch64 macos-x86_64 macos-aarch64)
+# Every platform of the table (platforms.json), in its order.
+if ! command -v python3 >/dev/null; then
+  echo "a release needs python3, which reads the platform table: install it (apt-get, as root)" >&2
+  exit 1
+fi
+mapfile -t platforms < <(python3 tools/platforms.py list)
+field() { python3 tools/platforms.py get "$@"; }
 version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 if [ -z "$version" ]; then
   echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
@@ -67,8 +72,8 @@ fi
 # What this version's release writes into DIST. Anything else there, another
 # version's release included, is not ours to replace.
 # Each platform's library file, and the archive that holds it.
-library_of() { case $1 in windows-*) echo nolt01.dll ;; macos-*) echo libnolt01.dylib ;; *) echo libnolt01.so ;; esac; }
-archive_of() { case $1 in windows-*) echo "nolt01-$version-$1.zip" ;; *) echo "nolt01-$version-$1.tar.gz" ;; esac; }
+library_of() { field "$1" library; }
+archive_of() { echo "nolt01-$version-$1.$(field "$1" archive)"; }
 release_files=(SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json"
   "nolt01-$version.jar" "nolt01-$version-no-natives.jar" "nolt01-$version-maven-repository.zip"
   "nolt01-$version-central-bundle.zip")
@@ -109,11 +114,9 @@ fi
 
 source tools/lib/packages.sh
 # musl's C libraries are for the check that each Linux library loads under musl.
-need_packages release cmake make g++ binutils python3 git openjdk-17-jdk-headless \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 g++-aarch64-linux-gnu g++-arm-linux-gnueabihf \
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu gnupg \
-  musl-tools musl-dev:arm64 musl-dev:armhf musl-dev:ppc64el musl-dev:s390x musl-dev:i386 \
-  clang-14 lld-14 llvm-14 python3-pefile
+# shellcheck disable=SC2046  # a list of packages
+need_packages release cmake make binutils python3 git openjdk-17-jdk-headless gnupg \
+  $(python3 tools/platforms.py release-packages)
 install_needed
 if ! group_ok release; then
   echo "a release needs $(group_missing release): install them (apt-get, as root)" >&2
@@ -187,26 +190,12 @@ debug="$stage/nolt01-$version-debug"
 readme() {
   local platform=$1 library=$2 name jvm floor runtime path note build_id=@NONE@ eol=""
   local debug_howto="  $library.debug beside $library and gdb finds it through the\\n  library's .gnu_debuglink."
+  # The platform's own words, from its row; what its system shares, here.
+  name=$(field "$platform" readme name)
+  jvm=$(field "$platform" readme jvm)
+  floor=$(field "$platform" readme floor)
   case $platform in
     linux-*)
-      name="Linux ${platform#linux-}"
-      if [ "$platform" = linux-armhf ]; then
-        jvm="32-bit ARM JVM on Linux (armhf: ARMv6 with VFP and later, hard float)"
-      elif [ "$platform" = linux-ppc64le ]; then
-        jvm="64-bit JVM on Linux on POWER, little-endian (ppc64le)"
-      elif [ "$platform" = linux-s390x ]; then
-        jvm="64-bit JVM on Linux on IBM Z (s390x, big-endian)"
-      elif [ "$platform" = linux-x86 ]; then
-        jvm="32-bit x86 JVM on Linux (i686), on a 32-bit or a 64-bit kernel"
-      elif [ "$platform" = linux-riscv64 ]; then
-        jvm="64-bit JVM on Linux on RISC-V (riscv64)"
-      else
-        jvm="64-bit JVM on Linux ${platform#linux-}"
-      fi
-      floor="Linux ${platform#linux-} with glibc 2.17 or later, or with musl 1.1.24 or later (Alpine\\n  Linux)."
-      if [ "$platform" = linux-riscv64 ]; then
-        floor="Linux riscv64 with glibc 2.27 (the first for RISC-V) or later, or with musl 1.1.24\\n  or later."
-      fi
       runtime="the C library (libc.so.6)"
       path=/opt/myapp/lib
       note="  or, when no -Djava.library.path is given, set LD_LIBRARY_PATH to it."
@@ -216,34 +205,12 @@ readme() {
       build_id="  Or put it at /usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug\\n  (the library's build id), where gdb finds it for every copy of it."
       ;;
     macos-*)
-      if [ "$platform" = macos-x86_64 ]; then
-        name="macOS on Intel"
-        jvm="64-bit JVM on macOS on Intel (x86_64)"
-        floor="macOS 10.12 Sierra or later, on an Intel Mac."
-      else
-        name="macOS on Apple silicon"
-        jvm="64-bit ARM JVM on macOS on Apple silicon (arm64)"
-        floor="macOS 11 Big Sur or later, on an Apple silicon Mac. The file carries the linker's\\n  ad-hoc signature: a notarized application signs it again with its own Developer ID."
-      fi
       runtime="the system's libSystem"
       path=/Applications/MyApp.app/Contents/Frameworks
       note="  or put it in ~/Library/Java/Extensions, which a macOS JVM searches too."
       debug_howto="  $library.dSYM beside $library: lldb and crash reports find it by\\n  the library's UUID. The library itself is as the linker wrote it."
       ;;
-    windows-x86 | windows-x64 | windows-aarch64)
-      if [ "$platform" = windows-aarch64 ]; then
-        name="Windows on ARM64"
-        jvm="64-bit ARM JVM on Windows (ARM64)"
-        floor="Windows 10 on ARM or later, with an ARM64 JVM."
-      elif [ "$platform" = windows-x86 ]; then
-        name="32-bit Windows"
-        jvm="32-bit JVM on Windows"
-        floor="Windows XP SP3 or later (32-bit or 64-bit Windows, with a 32-bit JVM)."
-      else
-        name="64-bit Windows"
-        jvm="64-bit JVM on Windows"
-        floor="64-bit Windows XP / Server 2003 or later, with a 64-bit JVM."
-      fi
+    windows-*)
       runtime="the system's KERNEL32.dll and msvcrt.dll"
       path='C:\myapp\lib'
       note="  or put it in a folder on PATH."
@@ -289,9 +256,9 @@ for platform in "${platforms[@]}"; do
   cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$top/"
   readme "$platform" "$library" "$built" >"$top/README.txt"
   normalise "$top"
-  case $platform in
-    linux-* | macos-*) pack_tar "$dist/$(archive_of "$platform")" "$top" ;;
-    windows-*) python3 tools/release/zip.py "$dist/$(archive_of "$platform")" "$top" "$SOURCE_DATE_EPOCH" ;;
+  case $(field "$platform" archive) in
+    tar.gz) pack_tar "$dist/$(archive_of "$platform")" "$top" ;;
+    zip) python3 tools/release/zip.py "$dist/$(archive_of "$platform")" "$top" "$SOURCE_DATE_EPOCH" ;;
   esac
 done
 cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$debug/"

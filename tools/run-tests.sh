@@ -19,6 +19,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib/packages.sh
+# python3 reads the platform table (tools/platforms.py): it comes first.
+if ! command -v python3 >/dev/null; then
+  need_packages python python3
+  install_needed
+fi
 
 need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-headless \
   googletest libgtest-dev junit5 libfelix-framework-java disorderfs musl-tools reuse util-linux gnupg
@@ -26,72 +31,72 @@ need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-
 need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-java \
   libmaven-compiler-plugin-java libsurefire-java libmaven-jar-plugin-java \
   libmaven-install-plugin-java libmaven-dependency-plugin-java libexec-maven-plugin-java
-need_packages windows g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386
-# The target's JDK brings its C and C++ libraries, which the test programs
-# need; musl-dev brings musl's loader and C library for the target.
-need_packages aarch64 g++-aarch64-linux-gnu qemu-user openjdk-17-jdk-headless:arm64 musl-dev:arm64
-need_packages armhf g++-arm-linux-gnueabihf qemu-user openjdk-17-jdk-headless:armhf musl-dev:armhf
-need_packages ppc64le g++-powerpc64le-linux-gnu qemu-user openjdk-17-jdk-headless:ppc64el \
-  musl-dev:ppc64el
-# s390x's and i386's JREs and C libraries come unpacked into a folder of the
-# tests' own (below): Debian's packages of those cannot be installed beside
-# the host's. riscv64 has no Debian port: its C libraries are the cross
-# compiler's.
-need_packages s390x g++-s390x-linux-gnu qemu-user musl-dev:s390x
-need_packages x86 g++-i686-linux-gnu musl-dev:i386
-need_packages riscv64 g++-riscv64-linux-gnu qemu-user
-# macOS and Windows on ARM64: clang and lld cross-build them (with Zig's
-# headers from the npm registry, tools/lib/zig-headers.sh); their code runs
-# through the tests' own loader, natively or under qemu-aarch64 with arm64's
-# C library; the checks read the PE files with pefile. The recipe's x86-64
-# DLL runs under Wine.
-need_packages apple clang-14 lld-14 llvm-14 qemu-user g++-aarch64-linux-gnu libc6:arm64 \
-  python3-pefile g++-mingw-w64-x86-64 wine wine64
+# Each platform's group (platforms.json): its cross compiler, emulator,
+# target JDK and C libraries. s390x's and i386's JREs and C libraries come
+# unpacked into a folder of the tests' own (below): Debian's packages of
+# those cannot be installed beside the host's. riscv64 has no Debian port:
+# its C libraries are the cross compiler's. macOS and Windows on ARM64
+# (group apple): clang and lld cross-build them (with Zig's headers from the
+# npm registry, tools/lib/zig-headers.sh); their code runs through the
+# tests' own loader, natively or under qemu-aarch64 with arm64's C library;
+# the checks read the PE files with pefile.
+platform_groups=$(python3 tools/platforms.py list | while read -r p; do python3 tools/platforms.py get "$p" group; done |
+  awk '!seen[$0]++')
+for group in $platform_groups; do
+  # shellcheck disable=SC2046
+  need_packages "$group" $(python3 tools/platforms.py packages "$group")
+done
+# The Windows-on-ARM64 recipe's x86-64 DLL (preset windows-x64-clang, not
+# shipped) runs under Wine.
+need_packages apple g++-mingw-w64-x86-64 wine wine64
 install_needed
 
 if ! group_ok core; then
   echo "the tests need $(group_missing core): install them (apt-get, as root)" >&2
   exit 1
 fi
-s390x_root=build-linux-s390x/target-root
-if group_ok s390x && ! bash tools/lib/target-root.sh s390x "$s390x_root"; then
-  echo "could not make $s390x_root, the s390x JRE and C libraries" >&2
-  s390x_root=
-fi
-x86_root=build-linux-x86/target-root
-if group_ok x86 && ! bash tools/lib/target-root.sh i386 "$x86_root"; then
-  echo "could not make $x86_root, the i386 JRE and C libraries" >&2
-  x86_root=
-fi
 
-# The presets that run here, and those that run emulated (qemu-user), whose
-# suites take minutes and run side by side.
+# The target folders of the platforms whose JRE and C libraries are unpacked
+# (platforms.json's target_root).
+declare -A target_root
+for platform in $(python3 tools/platforms.py list); do
+  arch=$(python3 tools/platforms.py get "$platform" target_root)
+  group=$(python3 tools/platforms.py get "$platform" group)
+  [ -n "$arch" ] || continue
+  target_root[$platform]=build-$platform/target-root
+  if group_ok "$group" && ! bash tools/lib/target-root.sh "$arch" "${target_root[$platform]}"; then
+    echo "could not make ${target_root[$platform]}, the $arch JRE and C libraries" >&2
+    target_root[$platform]=
+  fi
+done
+
+# The presets that run here, and those that run beside them (emulated, or
+# slow), whose suites take minutes: each platform's suite in platforms.json.
 presets=(default clang asan tsan)
 emulated=()
 all_platforms=yes
-for group in maven windows aarch64 armhf ppc64le s390x x86 riscv64 apple; do
+for group in maven $platform_groups; do
   missing=$(group_missing "$group")
   if [ "$group" = apple ] && [ -z "$missing" ] && ! command -v npm >/dev/null; then
     missing="npm (Node.js), which installs Zig's headers"
   fi
-  if [ "$group" = s390x ] && [ -z "$missing" ] && [ -z "$s390x_root" ]; then
-    missing="the s390x JRE folder (tools/lib/target-root.sh)"
+  members=()
+  if [ "$group" != maven ]; then
+    mapfile -t members < <(python3 tools/platforms.py where group "$group")
   fi
-  if [ "$group" = x86 ] && [ -z "$missing" ] && [ -z "$x86_root" ]; then
-    missing="the i386 JRE folder (tools/lib/target-root.sh)"
-  fi
+  for platform in "${members[@]}"; do
+    if [ -z "$missing" ] && [ -n "${target_root[$platform]+set}" ] && [ -z "${target_root[$platform]}" ]; then
+      missing="the $platform JRE folder (tools/lib/target-root.sh)"
+    fi
+  done
   if [ -z "$missing" ]; then
-    case $group in
-      maven) ;;  # the release test builds the example application with it
-      windows) presets+=(windows-x86 windows-x64) ;;
-      aarch64) emulated+=(linux-arm64) ;;
-      armhf) emulated+=(linux-armhf) ;;
-      ppc64le) emulated+=(linux-ppc64le) ;;
-      s390x) emulated+=(linux-s390x) ;;
-      x86) emulated+=(linux-x86) ;;  # native, but its JVM suite takes a while too
-      riscv64) emulated+=(linux-riscv64) ;;
-      apple) presets+=(macos-x86_64 macos-arm64 windows-arm64 windows-x64-clang) ;;
-    esac
+    for platform in "${members[@]}"; do
+      case $(python3 tools/platforms.py get "$platform" suite) in
+        beside) emulated+=("$platform") ;;
+        *) presets+=("$platform") ;;
+      esac
+    done
+    if [ "$group" = apple ]; then presets+=(windows-x64-clang); fi
   elif [ "${CI:-}" = true ]; then
     echo "the $group tests need $missing, which are needed under CI" >&2
     exit 1

@@ -32,6 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# A field of a platform's row in the table (platforms.json).
+field() { python3 "$source_dir/tools/platforms.py" get "$@"; }
 
 # The project as it stands (tracked and untracked files, and its history),
 # without build folders.
@@ -150,7 +152,7 @@ echo "every file of the release is signed, and each signature verifies; one flip
 # The platforms are those whose tested libraries the caller names.
 platforms=("${tested[@]%%=*}")
 expected=$(for platform in "${platforms[@]}"; do
-  case $platform in windows-*) echo "nolt01-$version-$platform.zip" ;; *) echo "nolt01-$version-$platform.tar.gz" ;; esac
+  echo "nolt01-$version-$platform.$(field "$platform" archive)"
 done; printf '%s\n' SHA256SUMS "nolt01-$version-debug.tar.gz" "nolt01-$version.spdx.json" \
   "nolt01-$version.jar" "nolt01-$version-no-natives.jar" "nolt01-$version-maven-repository.zip" \
   "nolt01-$version-central-bundle.zip")
@@ -206,10 +208,10 @@ mkdir "$x"
 tar -xzf "$a/nolt01-$version-debug.tar.gz" -C "$x"
 for platform in "${platforms[@]}"; do
   top=nolt01-$version-$platform
-  case $platform in
-    linux-*) library=libnolt01.so; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
-    macos-*) library=libnolt01.dylib; tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
-    windows-*) library=nolt01.dll; python3 -m zipfile -e "$a/$top.zip" "$x"; listing=$(python3 -m zipfile -l "$a/$top.zip" | tail -n +2 | awk '{print $1}') ;;
+  library=$(field "$platform" library)
+  case $(field "$platform" archive) in
+    tar.gz) tar -xzf "$a/$top.tar.gz" -C "$x"; listing=$(tar -tzf "$a/$top.tar.gz") ;;
+    zip) python3 -m zipfile -e "$a/$top.zip" "$x"; listing=$(python3 -m zipfile -l "$a/$top.zip" | tail -n +2 | awk '{print $1}') ;;
   esac
   lib=$x/$top/$library
   debug_file=$x/nolt01-$version-debug/$platform/$library.debug
@@ -324,7 +326,7 @@ done
 # repository holds that very jar.
 released=()
 for platform in "${platforms[@]}"; do
-  case $platform in linux-*) library=libnolt01.so ;; macos-*) library=libnolt01.dylib ;; *) library=nolt01.dll ;; esac
+  library=$(field "$platform" library)
   released+=("$platform=$x/nolt01-$version-$platform/$library")
 done
 python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||

@@ -46,14 +46,19 @@ install_needed() {
     echo "not root or no apt-get: installing nothing; missing: $all" >&2
     return 0
   fi
-  local arch
+  local arch added=no
   for arch in $(echo "$all" | tr ' ' '\n' | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
     if [ "$arch" != "$(dpkg --print-architecture)" ] &&
        ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
       dpkg --add-architecture "$arch"
+      added=yes
     fi
   done
-  apt-get update -q || echo "apt-get update failed" >&2
+  # One update a run, unless a new architecture needs its lists.
+  if [ -z "${_nolt_updated:-}" ] || [ "$added" = yes ]; then
+    apt-get update -q || echo "apt-get update failed" >&2
+    _nolt_updated=yes
+  fi
   for group in "${_nolt_groups[@]}"; do
     missing=$(group_missing "$group")
     if [ -n "$missing" ]; then

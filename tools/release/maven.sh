@@ -55,7 +55,7 @@ for kind in sources javadoc; do
   cp "$work/$kind.jar" "$folder/$version/$artifact-$version-$kind.jar"
 done
 
-carries="the native library of every supported platform (Linux x86_64, aarch64, armhf, ppc64le, s390x, x86 and riscv64, glibc or musl; Windows x86, x64 and ARM64; macOS x86_64 and arm64)"
+carries="the native library of every supported platform ($(python3 "$here/../platforms.py" pom-description))"
 if [ -n "$note" ]; then carries="$note"; fi
 cat >"$folder/$version/$artifact-$version.pom" <<POM
 <?xml version="1.0" encoding="UTF-8"?>

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The nolt01 Authors
+# SPDX-License-Identifier: Apache-2.0
+"""The platform table, platforms.json, for the tools that are not CMake, and
+the files made from it.
+
+    platforms.py list                 each platform's name, in the table's order
+    platforms.py get NAME FIELD...    a field of a row (a list a word a line)
+    platforms.py where FIELD VALUE    the names of the rows whose FIELD is VALUE
+    platforms.py packages GROUP       the Debian packages a test group needs
+    platforms.py release-packages     the Debian packages every platform's build needs
+    platforms.py pom-description      the platforms, as the pom's description names them
+    platforms.py write                makes the files below from the table
+    platforms.py check                fails, naming them, where those files are stale
+
+Made from it, and committed (CMake reads only a file): CMakePresets.json,
+from cmake/presets-base.json and each row; the README's list of platforms;
+and docs/releases.md's table of archives, between their markers.
+"""
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+TABLE = json.load(open(os.path.join(ROOT, "platforms.json")))
+ROWS = TABLE["platforms"]
+
+
+def row(name):
+    for r in ROWS:
+        if r["name"] == name:
+            return r
+    sys.exit(f"platforms.py: no platform {name} in platforms.json")
+
+
+def version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(nolt01 VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
+def and_list(words):
+    return words[0] if len(words) == 1 else ", ".join(words[:-1]) + " and " + words[-1]
+
+
+def groups():
+    """The lists (Linux, Windows, macOS) in the table's order, each with its rows."""
+    out = {}
+    for r in ROWS:
+        out.setdefault(r["list"], []).append(r)
+    return out
+
+
+def word(r):
+    return r["title"][len(r["list"]) + 1:]
+
+
+def pom_description():
+    parts = []
+    for name, rows in groups().items():
+        text = name + " " + and_list([word(r) for r in rows])
+        note = TABLE["lists"].get(name, {}).get("pom")
+        parts.append(text + (", " + note if note else ""))
+    return "; ".join(parts)
+
+
+def readme_list():
+    lines = []
+    for name, rows in groups().items():
+        note = TABLE["lists"].get(name, {}).get("readme")
+        lines.append(f"- {name}{' (' + note + ')' if note else ''}: " + ", ".join(r["short"] for r in rows))
+    return "\n".join(lines)
+
+
+# What a release holds besides the platforms' archives: SHA256SUMS, the debug
+# archive, the bill of materials, the jar, the no-natives jar, the Maven
+# repository and the Central bundle.
+OTHER_FILES = 7
+
+
+def releases_rows():
+    v = version()
+    lines = [f"A release is {len(ROWS) + OTHER_FILES} files (and, when signed, a `.asc` signature for each): "
+             "take the archive for the platform and the JVM that will load the library (a 32-bit JVM "
+             "needs the 32-bit DLL, also on 64-bit Windows):", "",
+             "| archive | holds | for |", "|---|---|---|"]
+    for r in ROWS:
+        library = f"`{r['library']}`" + (f" ({r['library_note']})" if r.get("library_note") else "")
+        lines.append(f"| `nolt01-{v}-{r['name']}.{r['archive']}` | {library} | {r['runs_on']} |")
+    return "\n".join(lines)
+
+
+def test_preset(r):
+    """The tested build of a platform: the host's is the hand-written default."""
+    return "default" if r["toolchain"] is None else r["name"]
+
+
+def presets():
+    base = json.load(open(os.path.join(ROOT, "cmake", "presets-base.json")))
+    configure, build, test = [], [], []
+    for r in ROWS:
+        if r["toolchain"] is not None:
+            p = r["preset"]
+            preset = {"name": r["name"], "inherits": "pinned", "displayName": p["displayName"]}
+            if "description" in p:
+                preset["description"] = p["description"]
+            preset["binaryDir"] = "${sourceDir}/build-" + r["name"]
+            preset["toolchainFile"] = "${sourceDir}/cmake/" + r["toolchain"]
+            if "environment" in p:
+                preset["environment"] = p["environment"]
+            preset["cacheVariables"] = dict(p.get("cacheVariables", {}), NOLT_BUILD_TESTS="ON")
+            configure.append(preset)
+            build.append({"name": r["name"], "configurePreset": r["name"]})
+            test.append({"name": r["name"], "configurePreset": r["name"], "output": {"outputOnFailure": True}})
+    for r in ROWS:
+        p = r.get("preset", {})
+        variables = {"NOLT_BUILD_TESTS": "OFF", "NOLT_BUILD_EXAMPLES": "OFF", "NOLT_BUILD_BENCHMARKS": "OFF"}
+        # What only the tests need is left unset; the rest the release takes as tested.
+        for key in p.get("cacheVariables", {}):
+            variables[key] = None
+        variables.update(p.get("release", {}))
+        variables.update({"NOLT_CHECK_MODULE": "ON", "NOLT_TEST_RELEASE": "OFF"})
+        preset = {"name": "release-" + r["name"], "inherits": test_preset(r),
+                  "displayName": f"Release: {r['title']} (the library alone, checked)",
+                  "binaryDir": "${sourceDir}/build-release-" + r["name"], "cacheVariables": variables}
+        if "environment" in p:
+            preset["environment"] = {key: None for key in p["environment"]}
+        configure.append(preset)
+        build.append({"name": "release-" + r["name"], "configurePreset": "release-" + r["name"]})
+    base["configurePresets"] += configure
+    base["buildPresets"] += build
+    # The release's test preset stays last, after every platform's.
+    base["testPresets"][-1:-1] = test
+    return json.dumps(base, indent=2) + "\n"
+
+
+def between(text, marker, content, path):
+    start, end = f"<!-- {marker} -->\n", f"<!-- /{marker} -->"
+    if start not in text or end not in text:
+        sys.exit(f"platforms.py: {path} has no {start.strip()} ... {end}")
+    a = text.index(start) + len(start)
+    return text[:a] + content + "\n" + text[text.index(end):]
+
+
+def made():
+    """Each file made from the table, with the text it must hold."""
+    out = {"CMakePresets.json": presets()}
+    for path, marker, content in (("README.md", "platforms", readme_list()),
+                                  ("docs/releases.md", "archives", releases_rows())):
+        with open(os.path.join(ROOT, path)) as f:
+            out[path] = between(f.read(), marker, content, path)
+    return out
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    command = args[0]
+    if command == "list":
+        print("\n".join(r["name"] for r in ROWS))
+    elif command == "get":
+        value = row(args[1])
+        for key in args[2:]:
+            value = value.get(key) if isinstance(value, dict) else None
+        if isinstance(value, list):
+            print("\n".join(str(v) for v in value))
+        elif value is not None:
+            print(value)
+    elif command == "where":
+        print("\n".join(r["name"] for r in ROWS if str(r.get(args[1])) == args[2]))
+    elif command == "packages":
+        wanted = []
+        for r in ROWS:
+            if r.get("group") == args[1]:
+                for p in r["packages"]["build"] + r["packages"]["tests"]:
+                    if p not in wanted:
+                        wanted.append(p)
+        print(" ".join(wanted))
+    elif command == "release-packages":
+        wanted = []
+        for r in ROWS:
+            for p in r["packages"]["build"]:
+                if p not in wanted:
+                    wanted.append(p)
+        print(" ".join(wanted))
+    elif command == "pom-description":
+        print(pom_description())
+    elif command in ("write", "check"):
+        stale = []
+        for path, text in made().items():
+            full = os.path.join(ROOT, path)
+            with open(full) as f:
+                current = f.read()
+            if current != text:
+                stale.append(path)
+                if command == "write":
+                    with open(full, "w") as f:
+                        f.write(text)
+        if command == "check" and stale:
+            for path in stale:
+                print(f"FAILED: {path} is stale: run python3 tools/platforms.py write", file=sys.stderr)
+            return 1
+        print(("wrote " if command == "write" else "current: ") + (", ".join(stale) if command == "write" else
+                                                                  ", ".join(made())))
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
