@@ -14,8 +14,10 @@ the files made from it.
     platforms.py check                fails, naming them, where those files are stale
 
 Made from it, and committed (CMake reads only a file): CMakePresets.json,
-from cmake/presets-base.json and each row; the README's list of platforms;
-and docs/releases.md's table of archives, between their markers.
+from cmake/presets-base.json and each row; the README's list of platforms
+and docs/releases.md's table of archives, between their markers; and the
+Platforms line of each numbered part of tools/release/THIRD-PARTY-NOTICES.txt,
+from the rows whose notices name that part.
 """
 import json
 import os
@@ -134,6 +136,42 @@ def presets():
     return json.dumps(base, indent=2) + "\n"
 
 
+def notices(text):
+    """The notices with each numbered part's Platforms line made from the rows that contain it."""
+    out, part = [], None
+    lines = text.split("\n")
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        m = re.match(r"^(\d+)\. ", line)
+        if m:
+            part = int(m.group(1))
+        if line.startswith("Platforms:") and part is not None:
+            while i + 1 < len(lines) and lines[i + 1].startswith("  "):
+                i += 1  # the old line's continuation
+            listed = []
+            for name, rows in groups().items():
+                having = [r for r in rows if part in r["notices"]]
+                if having:
+                    listed.append(name + " " + and_list([word(r) for r in having]))
+            out.extend(wrap("Platforms: " + "; ".join(listed) + "."))
+        else:
+            out.append(line)
+        i += 1
+    return "\n".join(out)
+
+
+def wrap(text, width=76):
+    lines, line = [], ""
+    for w in text.split(" "):
+        if line and len(line) + 1 + len(w) > width:
+            lines.append(line)
+            line = "  " + w
+        else:
+            line = (line + " " + w) if line else w
+    return lines + [line]
+
+
 def between(text, marker, content, path):
     start, end = f"<!-- {marker} -->\n", f"<!-- /{marker} -->"
     if start not in text or end not in text:
@@ -145,6 +183,8 @@ def between(text, marker, content, path):
 def made():
     """Each file made from the table, with the text it must hold."""
     out = {"CMakePresets.json": presets()}
+    with open(os.path.join(ROOT, "tools/release/THIRD-PARTY-NOTICES.txt")) as f:
+        out["tools/release/THIRD-PARTY-NOTICES.txt"] = notices(f.read())
     for path, marker, content in (("README.md", "platforms", readme_list()),
                                   ("docs/releases.md", "archives", releases_rows())):
         with open(os.path.join(ROOT, path)) as f:

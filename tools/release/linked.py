@@ -5,8 +5,13 @@
 """Reads a GNU or an lld linker map and names the toolchain's files the module contains.
 
     linked.py MAP                    one line per file: PATH [MEMBER...]
-    linked.py MAP --check NOTICES    fails unless NOTICES names each file's
-                                     component (see THIRD-PARTY-NOTICES.txt)
+    linked.py MAP --check NOTICES [PLATFORM]
+                                     fails unless NOTICES names each file's
+                                     component (see THIRD-PARTY-NOTICES.txt),
+                                     and, with PLATFORM, unless the part that
+                                     names it is one its row of platforms.json
+                                     lists, so that the part's Platforms line
+                                     (made from the table) names the platform
 
 A file is an object the link loaded (crtbeginS.o, dllcrt2.o) or an archive
 the link took members from (libgcc.a, libmingwex.a); shared libraries and
@@ -14,6 +19,7 @@ import stubs of system DLLs are needed at run time, not contained, except
 that an import library's stubs are code too and count as its archive's.
 The module's own objects (under the build's CMakeFiles) are left out.
 """
+import json
 import os
 import re
 import sys
@@ -82,13 +88,36 @@ def named_components(notices_path):
     return names
 
 
+def parts_naming(notices_path):
+    """{file name: the numbers of the notices' parts whose "Contained files:" name it}."""
+    parts, part = {}, None
+    with open(notices_path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"^(\d+)\. ", line)
+            if m:
+                part = int(m.group(1))
+            if line.startswith("Contained files:") and part is not None:
+                for n in line.split(":", 1)[1].split(","):
+                    parts.setdefault(n.strip(), set()).add(part)
+    return parts
+
+
+def table_parts(platform):
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platforms.json")
+    with open(table) as f:
+        for r in json.load(f)["platforms"]:
+            if r["name"] == platform:
+                return set(r["notices"])
+    return None
+
+
 def main():
     args = sys.argv[1:]
     if len(args) == 1:
         for path, members in linked(args[0]).items():
             print(path, *members)
         return 0
-    if len(args) == 3 and args[1] == "--check":
+    if len(args) in (3, 4) and args[1] == "--check":
         named = named_components(args[2])
         files = linked(args[0])
         with open(args[0], encoding="utf-8", errors="replace") as f:
@@ -107,6 +136,21 @@ def main():
             print(f"FAILED: the module contains {len(missing)} file(s) that {args[2]} does not name",
                   file=sys.stderr)
             return 1
+        if len(args) == 4:
+            listed = table_parts(args[3])
+            if listed is None:
+                print(f"FAILED: platforms.json has no platform {args[3]}", file=sys.stderr)
+                return 1
+            naming = parts_naming(args[2])
+            for path in files:
+                parts = naming.get(os.path.basename(path), set())
+                if not parts & listed:
+                    print(f"FAILED: the {args[3]} module contains {os.path.basename(path)}, named in part "
+                          f"{', '.join(map(str, sorted(parts)))} of the notices, which its row of platforms.json "
+                          f"does not list (notices: {sorted(listed)}): that part's Platforms line would not "
+                          f"name {args[3]}", file=sys.stderr)
+                    return 1
+            print(f"each part that names a file of the module lists {args[3]}")
         return 0
     print(__doc__, file=sys.stderr)
     return 2
