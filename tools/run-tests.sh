@@ -5,13 +5,11 @@
 # Installs whatever the tests need that is missing (Debian packages), then
 # builds and runs every test: the plain build (JVM and native tests, binary
 # checks, the module under musl's loader), the same with clang, the sanitizer
-# builds, the Windows DLLs under Wine, the Linux aarch64, armhf, ppc64le and
-# s390x modules under qemu in the target's JVM and under musl, the 32-bit x86
-# module natively in Debian's i386 JVM and under musl, the riscv64 module's
-# native tests under qemu (these six side by side, as each takes a while),
-# the macOS and Windows-on-ARM64 modules through the tests' own loaders (and
-# their recipe's x86-64 DLL under Wine), and last the release, made twice and compared with the libraries those
-# tests ran.
+# builds, then each platform of platforms.json in its tested preset, as its
+# row says (its packages, and whether its suite runs here or beside the
+# others, as an emulated JVM's takes a while), the Windows-on-ARM64 recipe's
+# x86-64 DLL under Wine, and last the release, made twice and compared with
+# the libraries those tests ran.
 #
 # Where the Windows or an emulated CPU's tools cannot be installed (no root,
 # no package archive) those tests are skipped with a message; under CI
@@ -32,14 +30,9 @@ need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-j
   libmaven-compiler-plugin-java libsurefire-java libmaven-jar-plugin-java \
   libmaven-install-plugin-java libmaven-dependency-plugin-java libexec-maven-plugin-java
 # Each platform's group (platforms.json): its cross compiler, emulator,
-# target JDK and C libraries. s390x's and i386's JREs and C libraries come
-# unpacked into a folder of the tests' own (below): Debian's packages of
-# those cannot be installed beside the host's. riscv64 has no Debian port:
-# its C libraries are the cross compiler's. macOS and Windows on ARM64
-# (group apple): clang and lld cross-build them (with Zig's headers from the
-# npm registry, tools/lib/zig-headers.sh); their code runs through the
-# tests' own loader, natively or under qemu-aarch64 with arm64's C library;
-# the checks read the PE files with pefile.
+# target JDK and C libraries. Some JREs and C libraries come unpacked into a
+# folder of the tests' own (a row's target_root, below): Debian's packages
+# of those cannot be installed beside the host's.
 platform_groups=$(python3 tools/platforms.py list | while read -r p; do python3 tools/platforms.py get "$p" group; done |
   awk '!seen[$0]++')
 for group in $platform_groups; do
