@@ -10,7 +10,8 @@
 # this name, never a pattern of the CPU.
 #
 # nolt_platform_get(OUT NAME PATH...) reads a field of the row NAME, as
-# string(JSON GET) does (OUT empty where it is null or missing).
+# string(JSON GET) does (OUT empty where it is null or missing);
+# nolt_platform_list(OUT NAME PATH...) reads an array field as a CMake list.
 include_guard(GLOBAL)
 set(NOLT_PLATFORMS_FILE "${CMAKE_CURRENT_LIST_DIR}/../platforms.json")
 file(READ "${NOLT_PLATFORMS_FILE}" NOLT_PLATFORMS_JSON)
@@ -35,20 +36,34 @@ function(nolt_platform_get out name)
   set(${out} "${_value}" PARENT_SCOPE)
 endfunction()
 
+# The elements of a JSON array, as a CMake list.
+function(nolt_json_list out array)
+  set(_items)
+  if(array)
+    string(JSON _n LENGTH "${array}")
+    if(_n GREATER 0)
+      math(EXPR _n "${_n} - 1")
+      foreach(_i RANGE ${_n})
+        string(JSON _item GET "${array}" ${_i})
+        list(APPEND _items "${_item}")
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${_items}" PARENT_SCOPE)
+endfunction()
+
+function(nolt_platform_list out name)
+  nolt_platform_get(_array "${name}" ${ARGN})
+  nolt_json_list(_items "${_array}")
+  set(${out} "${_items}" PARENT_SCOPE)
+endfunction()
+
 set(NOLT_PLATFORM "")
 foreach(_name IN LISTS NOLT_PLATFORM_NAMES)
   nolt_platform_get(_system ${_name} system)
-  nolt_platform_get(_processors ${_name} processors)
-  string(JSON _n LENGTH "${_processors}")
-  math(EXPR _n "${_n} - 1")
-  foreach(_j RANGE ${_n})
-    string(JSON _processor GET "${_processors}" ${_j})
-    if(CMAKE_SYSTEM_NAME STREQUAL _system AND CMAKE_SYSTEM_PROCESSOR STREQUAL _processor)
-      set(NOLT_PLATFORM ${_name})
-      break()
-    endif()
-  endforeach()
-  if(NOLT_PLATFORM)
+  nolt_platform_list(_processors ${_name} processors)
+  if(CMAKE_SYSTEM_NAME STREQUAL _system AND CMAKE_SYSTEM_PROCESSOR IN_LIST _processors)
+    set(NOLT_PLATFORM ${_name})
     break()
   endif()
 endforeach()
