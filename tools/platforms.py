@@ -7,6 +7,7 @@ the files made from it.
     platforms.py list                 each platform's name, in the table's order
     platforms.py get NAME FIELD...    a field of a row (a list a word a line)
     platforms.py where FIELD VALUE    the names of the rows whose FIELD is VALUE
+    platforms.py groups               the test groups, in the table's order
     platforms.py packages GROUP       the Debian packages a test group needs
     platforms.py release-packages     the Debian packages every platform's build needs
     platforms.py pom-description      the platforms, as the pom's description names them
@@ -50,6 +51,14 @@ def groups():
     out = {}
     for r in ROWS:
         out.setdefault(r["list"], []).append(r)
+    return out
+
+
+def unique(items):
+    out = []
+    for item in items:
+        if item not in out:
+            out.append(item)
     return out
 
 
@@ -210,40 +219,33 @@ def main():
             print(value)
     elif command == "where":
         print("\n".join(r["name"] for r in ROWS if str(r.get(args[1])) == args[2]))
+    elif command == "groups":
+        print("\n".join(unique(r["group"] for r in ROWS if r.get("group"))))
     elif command == "packages":
-        wanted = []
-        for r in ROWS:
-            if r.get("group") == args[1]:
-                for p in r["packages"]["build"] + r["packages"]["tests"]:
-                    if p not in wanted:
-                        wanted.append(p)
-        print(" ".join(wanted))
+        print(" ".join(unique(p for r in ROWS if r.get("group") == args[1]
+                              for p in r["packages"]["build"] + r["packages"]["tests"])))
     elif command == "release-packages":
-        wanted = []
-        for r in ROWS:
-            for p in r["packages"]["build"]:
-                if p not in wanted:
-                    wanted.append(p)
-        print(" ".join(wanted))
+        print(" ".join(unique(p for r in ROWS for p in r["packages"]["build"])))
     elif command == "pom-description":
         print(pom_description())
     elif command in ("write", "check"):
+        files = made()
         stale = []
-        for path, text in made().items():
-            full = os.path.join(ROOT, path)
-            with open(full) as f:
-                current = f.read()
-            if current != text:
-                stale.append(path)
-                if command == "write":
-                    with open(full, "w") as f:
-                        f.write(text)
-        if command == "check" and stale:
+        for path, text in files.items():
+            with open(os.path.join(ROOT, path)) as f:
+                if f.read() != text:
+                    stale.append(path)
+        if command == "write":
+            for path in stale:
+                with open(os.path.join(ROOT, path), "w") as f:
+                    f.write(files[path])
+            print("wrote " + ", ".join(stale))
+        elif stale:
             for path in stale:
                 print(f"FAILED: {path} is stale: run python3 tools/platforms.py write", file=sys.stderr)
             return 1
-        print(("wrote " if command == "write" else "current: ") + (", ".join(stale) if command == "write" else
-                                                                  ", ".join(made())))
+        else:
+            print("current: " + ", ".join(files))
     else:
         print(__doc__, file=sys.stderr)
         return 2

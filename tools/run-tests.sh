@@ -32,16 +32,16 @@ need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-j
 # Each platform's group (platforms.json): its cross compiler, emulator,
 # target JDK and C libraries. Some JREs and C libraries come unpacked into a
 # folder of the tests' own (a row's target_root, below): Debian's packages
-# of those cannot be installed beside the host's.
-platform_groups=$(python3 tools/platforms.py list | while read -r p; do python3 tools/platforms.py get "$p" group; done |
-  awk '!seen[$0]++')
+# of those cannot be installed beside the host's. The Windows-on-ARM64
+# recipe's x86-64 DLL (preset windows-x64-clang, not shipped) runs under Wine,
+# with the group apple.
+platform_groups=$(python3 tools/platforms.py groups)
 for group in $platform_groups; do
+  extra=()
+  if [ "$group" = apple ]; then extra=(g++-mingw-w64-x86-64 wine wine64); fi
   # shellcheck disable=SC2046
-  need_packages "$group" $(python3 tools/platforms.py packages "$group")
+  need_packages "$group" $(python3 tools/platforms.py packages "$group") "${extra[@]}"
 done
-# The Windows-on-ARM64 recipe's x86-64 DLL (preset windows-x64-clang, not
-# shipped) runs under Wine.
-need_packages apple g++-mingw-w64-x86-64 wine wine64
 install_needed
 
 if ! group_ok core; then
