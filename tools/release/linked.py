@@ -78,16 +78,6 @@ def linked(map_path):
     return {path: sorted(members) for path, members in sorted(files.items())}
 
 
-def named_components(notices_path):
-    """The file names the notices list on their "Contained files:" lines."""
-    names = set()
-    with open(notices_path, encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("Contained files:"):
-                names.update(n.strip() for n in line.split(":", 1)[1].split(","))
-    return names
-
-
 def parts_naming(notices_path):
     """{file name: the numbers of the notices' parts whose "Contained files:" name it}."""
     parts, part = {}, None
@@ -96,7 +86,7 @@ def parts_naming(notices_path):
             m = re.match(r"^(\d+)\. ", line)
             if m:
                 part = int(m.group(1))
-            if line.startswith("Contained files:") and part is not None:
+            if line.startswith("Contained files:"):
                 for n in line.split(":", 1)[1].split(","):
                     parts.setdefault(n.strip(), set()).add(part)
     return parts
@@ -118,7 +108,7 @@ def main():
             print(path, *members)
         return 0
     if len(args) in (3, 4) and args[1] == "--check":
-        named = named_components(args[2])
+        naming = parts_naming(args[2])
         files = linked(args[0])
         with open(args[0], encoding="utf-8", errors="replace") as f:
             lines = f.readlines()
@@ -129,7 +119,7 @@ def main():
             return 1
         if not files:
             print("the module contains no toolchain file")
-        missing = [p for p in files if os.path.basename(p) not in named]
+        missing = [p for p in files if os.path.basename(p) not in naming]
         for path in files:
             print(("NOT IN THE NOTICES: " if path in missing else "named: ") + path)
         if missing:
@@ -141,7 +131,6 @@ def main():
             if listed is None:
                 print(f"FAILED: platforms.json has no platform {args[3]}", file=sys.stderr)
                 return 1
-            naming = parts_naming(args[2])
             for path in files:
                 parts = naming.get(os.path.basename(path), set())
                 if not parts & listed:

@@ -15,7 +15,6 @@ import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayDeque;
-import java.util.ArrayList;
 import java.util.Deque;
 import java.util.List;
 import java.util.Map;
@@ -66,12 +65,8 @@ final class FolderRules {
   static Path ownChild(Path dir, String name, List<Path> made) throws IOException {
     Path child = dir.resolve(name);
     if (Platforms.isWindows()) return WindowsRules.child(child, made);
-    Map<String, Object> a;
-    try {
-      a = attributes(child);
-    } catch (NoSuchFileException missing) {
-      a = make(child, made);
-    }
+    Map<String, Object> a = attributesIfThere(child);
+    if (a == null) a = make(child, made);
     if (isLink(a)) throw new IOException(child + " is a symbolic link, which is not followed here");
     if (!isFolder(a)) throw new IOException(child + " is not a folder");
     onlyMine(child, a);
@@ -84,13 +79,9 @@ final class FolderRules {
    */
   static boolean isOwnFile(Path file) throws IOException {
     if (Platforms.isWindows()) return WindowsRules.isOwnFile(file);
-    Map<String, Object> a;
-    try {
-      a = attributes(file);
-    } catch (NoSuchFileException e) {
-      return false;
-    }
-    return (mode(a) & TYPE) == REGULAR
+    Map<String, Object> a = attributesIfThere(file);
+    return a != null
+        && (mode(a) & TYPE) == REGULAR
         && ownedByUs(a)
         && (mode(a) & GROUP_OR_OTHERS_WRITE) == 0;
   }
@@ -101,13 +92,8 @@ final class FolderRules {
    */
   static String otherOwner(Path path) throws IOException {
     if (Platforms.isWindows()) return WindowsRules.otherOwner(path);
-    Map<String, Object> a;
-    try {
-      a = attributes(path);
-    } catch (NoSuchFileException e) {
-      return null;
-    }
-    return (Integer) a.get("uid") == uid() ? null : who(path, a);
+    Map<String, Object> a = attributesIfThere(path);
+    return a == null || (Integer) a.get("uid") == uid() ? null : who(path, a);
   }
 
   private static Deque<String> names(Path path) {
@@ -321,14 +307,21 @@ final class FolderRules {
 
   /** Removes the folders in MADE, the last first, where they are still empty. */
   static void remove(List<Path> made) {
-    List<Path> reversed = new ArrayList<>(made);
-    java.util.Collections.reverse(reversed);
-    for (Path folder : reversed) {
+    for (int i = made.size() - 1; i >= 0; i--) {
       try {
-        Files.deleteIfExists(folder);
+        Files.deleteIfExists(made.get(i));
       } catch (IOException e) {
         // not empty (another JVM's file), or not ours to remove now: left
       }
+    }
+  }
+
+  // The same, or null where nothing is there.
+  private static Map<String, Object> attributesIfThere(Path path) throws IOException {
+    try {
+      return attributes(path);
+    } catch (NoSuchFileException e) {
+      return null;
     }
   }
 

@@ -45,27 +45,23 @@ final class WindowsRules {
     Path absolute = existing.resolve(below).normalize();
     Path top = existing.normalize();
     Path real = absolute.getRoot();
-    if (!profile) above(real);
+    // The access list of the folder the walk is in, read once where it is checked.
+    List<AclEntry> here = profile ? null : above(real);
     for (Path name : absolute) {
       Path next = real.resolve(name);
-      if (!Files.exists(next, LinkOption.NOFOLLOW_LINKS)) {
-        if (next.getNameCount() <= top.getNameCount()) {
-          throw new IOException(next + " does not exist, and nolt01 does not make it");
-        }
-        make(next, made);
+      if (!Files.exists(next, LinkOption.NOFOLLOW_LINKS)
+          && next.getNameCount() <= top.getNameCount()) {
+        throw new IOException(next + " does not exist, and nolt01 does not make it");
       }
-      notAReparsePoint(next);
-      if (!Files.isDirectory(next, LinkOption.NOFOLLOW_LINKS)) {
-        throw new IOException(next + " is not a folder");
-      }
+      plainFolder(next, made);
       if (!profile) {
         UserPrincipal owner = Files.getOwner(next, LinkOption.NOFOLLOW_LINKS);
-        if (othersMayAdd(me(), acl(real)) && !trusted(owner, me())) {
+        if (othersMayAdd(me(), here) && !trusted(owner, me())) {
           throw new IOException(
               real + " lets others add entries, and " + next + " in it belongs to "
                   + owner.getName() + ": someone else made it, so it is not used");
         }
-        if (!next.equals(absolute)) above(next);
+        if (!next.equals(absolute)) here = above(next);
       }
       real = next;
     }
@@ -75,13 +71,18 @@ final class WindowsRules {
 
   /** As {@link FolderRules#ownChild}, on Windows. */
   static Path child(Path child, List<Path> made) throws IOException {
-    if (!Files.exists(child, LinkOption.NOFOLLOW_LINKS)) make(child, made);
-    notAReparsePoint(child);
-    if (!Files.isDirectory(child, LinkOption.NOFOLLOW_LINKS)) {
-      throw new IOException(child + " is not a folder");
-    }
+    plainFolder(child, made);
     strict(child);
     return child;
+  }
+
+  // FOLDER, made where missing (added to MADE): a folder, and no reparse point.
+  private static void plainFolder(Path folder, List<Path> made) throws IOException {
+    if (!Files.exists(folder, LinkOption.NOFOLLOW_LINKS)) make(folder, made);
+    notAReparsePoint(folder);
+    if (!Files.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
+      throw new IOException(folder + " is not a folder");
+    }
   }
 
   /** As {@link FolderRules#isOwnFile}, on Windows. */
@@ -136,18 +137,14 @@ final class WindowsRules {
     if (problem != null) throw new IOException(folder + ": " + problem);
   }
 
-  // A folder above the cache folder, not to be changed by others.
-  private static void above(Path dir) throws IOException {
+  // A folder above the cache folder, not to be changed by others: its access list.
+  private static List<AclEntry> above(Path dir) throws IOException {
     AclFileAttributeView view = aclView(dir);
     if (view == null) throw new IOException(dir + ": its owner and access list cannot be read");
-    String problem = folderAboveProblem(view.getOwner(), me(), view.getAcl());
+    List<AclEntry> acl = view.getAcl();
+    String problem = folderAboveProblem(view.getOwner(), me(), acl);
     if (problem != null) throw new IOException(dir + ": " + problem);
-  }
-
-  private static List<AclEntry> acl(Path dir) throws IOException {
-    AclFileAttributeView view = aclView(dir);
-    if (view == null) throw new IOException(dir + ": its access list cannot be read");
-    return view.getAcl();
+    return acl;
   }
 
   private static AclFileAttributeView aclView(Path path) {
