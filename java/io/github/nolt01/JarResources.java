@@ -70,7 +70,7 @@ final class JarResources {
 
   // Entries of the jar file JAR, each null where missing: much quicker than
   // through a jar: URL. A jar that opens but whose entry does not inflate is
-  // damaged; one that does not open went away after the JVM read it.
+  // damaged; one that no longer opens was replaced after the JVM read it.
   private static byte[][] read(Path jar, String... names) {
     ZipFile zip;
     try {
@@ -133,7 +133,7 @@ final class JarResources {
       // a security manager's refusal: name the class loader instead
     }
     ClassLoader loader = JarResources.class.getClassLoader();
-    return "of the class loader " + (loader == null ? "of the platform" : loader.toString());
+    return "loaded by " + (loader == null ? "the boot class loader" : loader.toString());
   }
 
   private static Path jarFile() {
