@@ -448,9 +448,10 @@ class JarTest {
     }
 
     /**
-     * A fat jar (the jar's entries and the application's in one, run with java -jar) on JDK 24
-     * and later: its manifest's Enable-Native-Access: ALL-UNNAMED keeps the JVM from warning of
-     * System.load, without --enable-native-access; without the attribute the JVM warns.
+     * A fat jar (the jar's entries and the application's in one) on JDK 24 and later: run with
+     * java -jar, its manifest's Enable-Native-Access: ALL-UNNAMED keeps the JVM from warning of
+     * System.load without --enable-native-access; without the attribute, or on the class path
+     * (where the JVM does not read it), the JVM warns.
      */
     @Test
     void aFatJarRunWithJavaJarGrantsNativeAccessInItsManifest() throws Exception {
@@ -474,23 +475,34 @@ class JarTest {
                     }
                 }
             }
-            Path err = work.resolve("err.txt");
-            Process p = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                    "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp(),
-                    "-Dnolt01.cache=" + work.resolve("cache"), "-jar", fat.toString(), CASES)
-                    .redirectError(err.toFile()).redirectOutput(work.resolve("out.txt").toFile()).start();
-            if (!p.waitFor(60, java.util.concurrent.TimeUnit.SECONDS)) {
-                p.destroyForcibly();
-                throw new AssertionError("java -jar " + fat + " did not finish");
-            }
-            assertEquals(0, p.exitValue(), Files.readString(err));
-            assertEquals(RIGHT, Files.readString(work.resolve("out.txt")));
+            String err = fatJar(List.of("-jar", fat.toString()));
             if (granted) {
-                assertEquals("", Files.readString(err), "with Enable-Native-Access: ALL-UNNAMED");
+                assertEquals("", err, "java -jar, with Enable-Native-Access: ALL-UNNAMED");
+                err = fatJar(List.of("-cp", fat.toString(), "ocr.OCRServer"));
+                assertTrue(err.contains(warning), "on the class path: " + err);
             } else {
-                assertTrue(Files.readString(err).contains(warning), "without it: " + Files.readString(err));
+                assertTrue(err.contains(warning), "java -jar, without the attribute: " + err);
             }
         }
+    }
+
+    /** Runs this JDK's java with ARGS and the spot cases, without --enable-native-access: its standard error. */
+    String fatJar(List<String> args) throws Exception {
+        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp(),
+                "-Dnolt01.cache=" + work.resolve("cache")));
+        command.addAll(args);
+        command.add(CASES);
+        Path out = work.resolve("out.txt");
+        Path err = work.resolve("err.txt");
+        Process p = new ProcessBuilder(command).redirectOutput(out.toFile()).redirectError(err.toFile()).start();
+        if (!p.waitFor(60, java.util.concurrent.TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            throw new AssertionError(command + " did not finish");
+        }
+        assertEquals(0, p.exitValue(), Files.readString(err));
+        assertEquals(RIGHT, Files.readString(out));
+        return Files.readString(err);
     }
 
     /** A copy that fails for want of room (a full disk) leaves nothing of what it made. */
