@@ -220,7 +220,8 @@ class JarTest {
 
         ChildJvm.Run run = ChildJvm.runApplication(home, classPath, "ocr.OCRServer", CASES);
         assertNotEquals(0, run.exit());
-        assertTrue(run.err().contains("this nolt01 jar carries no native libraries (the no-natives jar")
+        assertTrue(run.err().contains("this nolt01 jar, " + noNatives
+                + ", carries no native libraries (the no-natives jar")
                 && run.err().contains("-Dnolt01.library=<file>"), run.err());
         assertEquals(List.of(), filesUnder(work.resolve("home")), "nothing written");
         assertEquals(List.of(), filesUnder(tmp()), "nothing written");
@@ -238,21 +239,45 @@ class JarTest {
         assertEquals(List.of(), filesUnder(tmp()), "no fall back");
     }
 
-    @Test
-    void aJarWhoseLibraryDoesNotMatchItsListLoadsNothing() throws Exception {
-        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
-        String[] entry = listed();
-        String name = "io/github/nolt01/native/" + entry[1];
-        Path damaged = work.resolve("damaged.jar");
+    /**
+     * A copy of the jar whose library entry is damaged: its bytes altered (the entry reads, its
+     * SHA-256 is wrong), or, with INFLATES false, its compressed data (the entry cannot be read).
+     */
+    Path damagedJar(String file, boolean inflates) throws IOException {
+        String name = "io/github/nolt01/native/" + listed()[1];
+        Path damaged = work.resolve(file);
         try (JarFile in = new JarFile(JAR.toFile());
              java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(damaged))) {
             for (java.util.zip.ZipEntry e : java.util.Collections.list(in.entries())) {
                 byte[] bytes = in.getInputStream(e).readAllBytes();
-                if (e.getName().equals(name)) bytes[bytes.length / 2] ^= 0x55;
+                if (inflates && e.getName().equals(name)) bytes[bytes.length / 2] ^= 0x55;
                 out.putNextEntry(new java.util.zip.ZipEntry(e.getName()));
                 out.write(bytes);
             }
         }
+        if (!inflates) {
+            // The entry's local header comes first: "PK\3\4", the name's and the extra field's
+            // lengths at 26 and 28, then the name, the extra field and the deflated data, whose
+            // first block type becomes the reserved one (binary 11), which no inflater takes.
+            byte[] zip = Files.readAllBytes(damaged);
+            byte[] wanted = name.getBytes(StandardCharsets.UTF_8);
+            java.nio.ByteBuffer little = java.nio.ByteBuffer.wrap(zip).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+            int at = 30;
+            while (little.getInt(at - 30) != 0x04034b50
+                    || !java.util.Arrays.equals(zip, at, at + wanted.length, wanted, 0, wanted.length)) {
+                at++;
+            }
+            int extra = little.getShort(at - 2) & 0xffff;
+            zip[at + wanted.length + extra] |= 0b110;
+            Files.write(damaged, zip);
+        }
+        return damaged;
+    }
+
+    @Test
+    void aJarWhoseLibraryDoesNotMatchItsListLoadsNothing() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path damaged = damagedJar("damaged.jar", true);
         Path cache = work.resolve("cache");
         ChildJvm.Run run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
                 "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
@@ -261,6 +286,37 @@ class JarTest {
         assertTrue(run.err().contains("the nolt01 jar's libnolt01.so is damaged: its SHA-256 is "), run.err());
         assertEquals("", run.out());
         assertEquals(List.of(), filesUnder(cache), "nothing left in the cache");
+    }
+
+    /**
+     * A jar that cannot be read names itself and the likely cause: an entry that does not inflate
+     * is a damaged download or build; a jar that no longer opens was replaced while the JVM ran.
+     */
+    @Test
+    void aJarThatCannotBeReadIsNamedWithTheLikelyCause() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path corrupt = damagedJar("corrupt.jar", false);
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
+                corrupt + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertNotEquals(0, run.exit());
+        assertEquals("", run.out());
+        assertTrue(run.err().contains("the nolt01 jar " + corrupt + " is damaged: its entry io/github/nolt01/native/"
+                + listed()[1] + " cannot be read (java.util.zip.ZipException: ")
+                && run.err().contains("); download the jar again, or build it again"), run.err());
+        assertEquals(List.of(), filesUnder(cache), "nothing in the cache");
+
+        // A copy of the jar, replaced by a file that is no jar once the JVM has loaded the class.
+        Path copy = Files.copy(JAR, work.resolve("replaced.jar"));
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache), tests, "ocr.ReplacedJar", copy.toString());
+        assertEquals(0, run.exit(), run.err());
+        assertTrue(run.out().startsWith("cannot open the nolt01 jar " + copy + " (java.util.zip.ZipException: ")
+                && run.out().endsWith("): it was removed or replaced while the JVM ran, or this user cannot read"
+                + " it; restart the application with the jar in place\n"), run.out());
+        assertEquals(List.of(), filesUnder(cache), "nothing in the cache");
     }
 
     /**
@@ -343,7 +399,8 @@ class JarTest {
         Path library = cache.resolve(versionFolder()).resolve(file);
         String head = "nolt01: os.name \"" + System.getProperty("os.name") + "\", os.arch \""
                 + System.getProperty("os.arch") + "\", data model \"" + System.getProperty("sun.arch.data.model")
-                + "\": platform " + platform + "\n";
+                + "\": platform " + platform + "\n"
+                + "nolt01: reads " + listed()[1] + " and its SHA-256 from the jar " + JAR + "\n";
         String trying = "nolt01: trying " + cache + ", which -Dnolt01.cache names\n";
         String handsOut = "nolt01: hands out " + library + "\n";
         // An empty cache, then the same one filled.
@@ -355,6 +412,15 @@ class JarTest {
         assertEquals(RIGHT, filled.out());
         assertEquals(head + trying + "nolt01: found " + library + ", checked: byte for byte the jar's\n" + handsOut,
                 filled.err());
+        // The same with the file there altered: replaced, and said so.
+        byte[] altered = Files.readAllBytes(library);
+        altered[altered.length / 2] ^= 0x55;
+        Files.write(library, altered);
+        ChildJvm.Run replaced = app(List.of("-Dnolt01.debug=true", "-Dnolt01.cache=" + cache));
+        assertEquals(RIGHT, replaced.out());
+        assertEquals(head + trying + "nolt01: copied the jar's " + file + " to " + library + ", its SHA-256 checked,"
+                + " in place of the file there, which was not byte for byte the jar's (altered or truncated)\n"
+                + handsOut, replaced.err());
         // A per-user cache that others may write: refused, and why; then the temporary folder.
         assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
         Path dotCache = Files.createDirectories(work.resolve("home").resolve(".cache"));
@@ -362,15 +428,15 @@ class JarTest {
         ChildJvm.Run refused = app(List.of("-Dnolt01.debug=true"));
         assertEquals(RIGHT, refused.out());
         List<String> lines = List.of(refused.err().split("\n"));
-        assertEquals(head.trim(), lines.get(0));
-        assertEquals("nolt01: trying " + dotCache.resolve("nolt01") + ", the per-user cache folder", lines.get(1));
-        assertTrue(lines.get(2).startsWith("nolt01: refused " + dotCache.resolve("nolt01") + ": " + dotCache
-                + " can be written by group or others (0777 rwxrwxrwx)"), lines.get(2));
-        assertTrue(lines.get(3).startsWith("nolt01: trying " + tmp().resolve("nolt01-")), lines.get(3));
-        assertTrue(lines.get(4).startsWith("nolt01: copied the jar's " + file + " to " + tmp()), lines.get(4));
-        assertTrue(lines.get(5).startsWith("nolt01: cannot use the cache folder ("), lines.get(5));
-        assertTrue(lines.get(6).startsWith("nolt01: hands out " + tmp()), lines.get(6));
-        assertEquals(7, lines.size(), refused.err());
+        assertEquals(head, String.join("\n", lines.subList(0, 2)) + "\n");
+        assertEquals("nolt01: trying " + dotCache.resolve("nolt01") + ", the per-user cache folder", lines.get(2));
+        assertTrue(lines.get(3).startsWith("nolt01: refused " + dotCache.resolve("nolt01") + ": " + dotCache
+                + " can be written by group or others (0777 rwxrwxrwx)"), lines.get(3));
+        assertTrue(lines.get(4).startsWith("nolt01: trying " + tmp().resolve("nolt01-")), lines.get(4));
+        assertTrue(lines.get(5).startsWith("nolt01: copied the jar's " + file + " to " + tmp()), lines.get(5));
+        assertTrue(lines.get(6).startsWith("nolt01: cannot use the cache folder ("), lines.get(6));
+        assertTrue(lines.get(7).startsWith("nolt01: hands out " + tmp()), lines.get(7));
+        assertEquals(8, lines.size(), refused.err());
 
         // Without the switch: nothing on a filled or an empty cache, the one fallback line else.
         ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
@@ -379,6 +445,64 @@ class JarTest {
         assertEquals(RIGHT, quiet.out());
         assertEquals(1, quiet.err().split("\n").length, quiet.err());
         assertTrue(quiet.err().startsWith("nolt01: cannot use the cache folder ("), quiet.err());
+    }
+
+    /**
+     * A fat jar (the jar's entries and the application's in one) on JDK 24 and later: run with
+     * java -jar, its manifest's Enable-Native-Access: ALL-UNNAMED keeps the JVM from warning of
+     * System.load without --enable-native-access; without the attribute, or on the class path
+     * (where the JVM does not read it), the JVM warns.
+     */
+    @Test
+    void aFatJarRunWithJavaJarGrantsNativeAccessInItsManifest() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        assumeTrue(Runtime.version().feature() >= 24, "native access is asked for from JDK 24 on");
+        String warning = "WARNING: java.lang.System::load has been called by ocr.OCRServer in an unnamed module";
+        for (boolean granted : new boolean[] {true, false}) {
+            Path fat = work.resolve(granted ? "granted.jar" : "plain.jar");
+            java.util.jar.Manifest manifest = new java.util.jar.Manifest();
+            manifest.getMainAttributes().put(java.util.jar.Attributes.Name.MANIFEST_VERSION, "1.0");
+            manifest.getMainAttributes().put(java.util.jar.Attributes.Name.MAIN_CLASS, "ocr.OCRServer");
+            if (granted) manifest.getMainAttributes().putValue("Enable-Native-Access", "ALL-UNNAMED");
+            try (java.util.jar.JarOutputStream out = new java.util.jar.JarOutputStream(Files.newOutputStream(fat), manifest)) {
+                for (Path part : List.of(JAR, APP)) {
+                    try (JarFile in = new JarFile(part.toFile())) {
+                        for (java.util.jar.JarEntry e : java.util.Collections.list(in.entries())) {
+                            if (e.getName().equals(JarFile.MANIFEST_NAME) || e.isDirectory()) continue;
+                            out.putNextEntry(new java.util.zip.ZipEntry(e.getName()));
+                            in.getInputStream(e).transferTo(out);
+                        }
+                    }
+                }
+            }
+            String err = fatJar(List.of("-jar", fat.toString()));
+            if (granted) {
+                assertEquals("", err, "java -jar, with Enable-Native-Access: ALL-UNNAMED");
+                err = fatJar(List.of("-cp", fat.toString(), "ocr.OCRServer"));
+                assertTrue(err.contains(warning), "on the class path: " + err);
+            } else {
+                assertTrue(err.contains(warning), "java -jar, without the attribute: " + err);
+            }
+        }
+    }
+
+    /** Runs this JDK's java with ARGS and the spot cases, without --enable-native-access: its standard error. */
+    String fatJar(List<String> args) throws Exception {
+        List<String> command = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Duser.home=" + work.resolve("home"), "-Djava.io.tmpdir=" + tmp(),
+                "-Dnolt01.cache=" + work.resolve("cache")));
+        command.addAll(args);
+        command.add(CASES);
+        Path out = work.resolve("out.txt");
+        Path err = work.resolve("err.txt");
+        Process p = new ProcessBuilder(command).redirectOutput(out.toFile()).redirectError(err.toFile()).start();
+        if (!p.waitFor(60, java.util.concurrent.TimeUnit.SECONDS)) {
+            p.destroyForcibly();
+            throw new AssertionError(command + " did not finish");
+        }
+        assertEquals(0, p.exitValue(), Files.readString(err));
+        assertEquals(RIGHT, Files.readString(out));
+        return Files.readString(err);
     }
 
     /** A copy that fails for want of room (a full disk) leaves nothing of what it made. */

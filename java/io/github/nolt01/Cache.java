@@ -61,7 +61,8 @@ final class Cache {
     // Comparing the bytes is as strict as comparing SHA-256s (no copy is
     // put in place unchecked) and far quicker for a JVM that has just
     // started: the jar's zip reading is native, a digest is not.
-    if (FolderRules.isOwnFile(target) && Arrays.equals(library, read(target, library.length + 1))) {
+    boolean there = FolderRules.isOwnFile(target);
+    if (there && Arrays.equals(library, read(target, library.length + 1))) {
       NoltLibrary.debug("found " + target + ", checked: byte for byte the jar's");
       return target;
     }
@@ -90,7 +91,12 @@ final class Cache {
                 + sha256);
       }
       Path placed = moveIntoPlace(temporary, target, sha256);
-      NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked");
+      NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked"
+          + (!there ? ""
+              : placed.equals(target)
+                  ? ", in place of the file there, which was not byte for byte the jar's"
+                      + " (altered or truncated)"
+                  : ", beside " + target + ", which is not byte for byte the jar's and is in use"));
       return placed;
     } finally {
       Files.deleteIfExists(temporary);

@@ -36,21 +36,26 @@ final class JarResources {
   }
 
   static Library library(String resource) {
-    byte[][] read;
-    try {
-      read = read(NATIVE + "SHA256SUMS", NATIVE + resource);
-    } catch (IOException e) {
-      throw new UnsatisfiedLinkError("cannot read the nolt01 jar: " + e);
-    }
+    Path jar = jarFile();
+    String name = jar != null ? jar.toString() : loadedFrom();
+    NoltLibrary.debug("reads " + resource + " and its SHA-256 from the jar " + name);
+    String[] names = {NATIVE + "SHA256SUMS", NATIVE + resource};
+    byte[][] read = jar != null ? read(jar, names) : readThroughLoader(name, names);
     if (read[0] == null) {
       // The no-natives jar, or a jar that lost its libraries.
       throw new UnsatisfiedLinkError(
-          "this nolt01 jar carries no native libraries (the no-natives jar, for applications that"
+          "this nolt01 jar, "
+              + name
+              + ", carries no native libraries (the no-natives jar, for applications that"
               + " ship the library themselves): name the library file with -D"
               + NoltLibrary.LIBRARY_PROPERTY
               + "=<file>, for instance the one in the release's archive for this platform");
     }
-    if (read[1] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no " + resource);
+    if (read[1] == null) {
+      throw new UnsatisfiedLinkError(
+          "the nolt01 jar " + name + " has no " + resource + ": it was repacked without it;"
+              + " use the released jar as it is");
+    }
     for (String line : new String(read[0], StandardCharsets.UTF_8).split("\n")) {
       // "<sha256>  <platform>/<file>", as sha256sum writes it
       int space = line.indexOf(' ');
@@ -58,33 +63,77 @@ final class JarResources {
         return new Library(read[1], line.substring(0, space));
       }
     }
-    throw new UnsatisfiedLinkError("the nolt01 jar's list names no " + resource);
+    throw new UnsatisfiedLinkError(
+        "the nolt01 jar " + name + " lists no SHA-256 for " + resource + ": it was repacked;"
+            + " use the released jar as it is");
   }
 
-  // Resources of the jar, each null where missing: read from the jar file
-  // itself where the class came from one (much quicker than a jar: URL),
-  // else through the class loader (a jar inside another, say).
-  private static byte[][] read(String... names) throws IOException {
+  // Entries of the jar file JAR, each null where missing: much quicker than
+  // through a jar: URL. A jar that opens but whose entry does not inflate is
+  // damaged; one that no longer opens was replaced after the JVM read it.
+  private static byte[][] read(Path jar, String... names) {
+    ZipFile zip;
+    try {
+      zip = new ZipFile(jar.toFile());
+    } catch (IOException e) {
+      throw new UnsatisfiedLinkError(
+          "cannot open the nolt01 jar " + jar + " (" + e + "): it was removed or replaced while"
+              + " the JVM ran, or this user cannot read it; restart the application with the jar"
+              + " in place");
+    }
     byte[][] out = new byte[names.length][];
-    Path jar = jarFile();
-    if (jar != null) {
-      try (ZipFile zip = new ZipFile(jar.toFile())) {
-        for (int i = 0; i < names.length; i++) {
-          ZipEntry entry = zip.getEntry(names[i]);
-          if (entry == null) continue;
-          try (InputStream in = zip.getInputStream(entry)) {
-            out[i] = readAll(in);
-          }
+    int i = 0;
+    try {
+      for (; i < names.length; i++) {
+        ZipEntry entry = zip.getEntry(names[i]);
+        if (entry == null) continue;
+        try (InputStream in = zip.getInputStream(entry)) {
+          out[i] = readAll(in);
         }
       }
-      return out;
-    }
-    for (int i = 0; i < names.length; i++) {
-      try (InputStream in = JarResources.class.getResourceAsStream("/" + names[i])) {
-        out[i] = in == null ? null : readAll(in);
+    } catch (IOException e) {
+      throw new UnsatisfiedLinkError(
+          "the nolt01 jar " + jar + " is damaged: its entry " + names[i] + " cannot be read (" + e
+              + "); download the jar again, or build it again");
+    } finally {
+      try {
+        zip.close();
+      } catch (IOException e) {
+        // everything needed was read
       }
     }
     return out;
+  }
+
+  // The same through the class loader (a jar inside another, a module of a
+  // runtime image, a bundle), for the jar named NAME.
+  private static byte[][] readThroughLoader(String name, String... names) {
+    byte[][] out = new byte[names.length][];
+    for (int i = 0; i < names.length; i++) {
+      try (InputStream in = JarResources.class.getResourceAsStream("/" + names[i])) {
+        out[i] = in == null ? null : readAll(in);
+      } catch (IOException e) {
+        throw new UnsatisfiedLinkError(
+            "cannot read " + names[i] + " from the nolt01 jar " + name + " (" + e + "): the jar is"
+                + " damaged, or was removed or replaced while the JVM ran; download or build it"
+                + " again, and restart the application");
+      }
+    }
+    return out;
+  }
+
+  // Where the jar's classes came from, for a jar that is not a file: its URL,
+  // else the class loader.
+  private static String loadedFrom() {
+    try {
+      CodeSource source = JarResources.class.getProtectionDomain().getCodeSource();
+      URL location = source == null ? null : source.getLocation();
+      if (location != null) return location.toString();
+    } catch (RuntimeException e) {
+      // a security manager's refusal: name the class loader instead
+    }
+    ClassLoader loader = JarResources.class.getClassLoader();
+    return "loaded by " + (loader == null ? "the boot class loader" : loader.toString());
   }
 
   private static Path jarFile() {
