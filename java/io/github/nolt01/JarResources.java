@@ -12,6 +12,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.CodeSource;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 
@@ -50,6 +53,20 @@ final class JarResources {
               + NoltLibrary.LIBRARY_PROPERTY
               + "=<file>, for instance the one in the release's archive for this platform");
     }
+    // A platform the list leaves out was never packed: the jar was built with
+    // the others only (a local build), which is not a damaged jar.
+    String platform = resource.substring(0, resource.indexOf('/'));
+    List<String> carried = platforms(read[0]);
+    if (!carried.contains(platform)) {
+      throw new UnsatisfiedLinkError(
+          "this nolt01 jar is a local build with "
+              + String.join(", ", carried)
+              + " only: it has no library for "
+              + platform
+              + ". Take the released jar, which has every platform's, or name a library file with -D"
+              + NoltLibrary.LIBRARY_PROPERTY
+              + "=<file>");
+    }
     if (read[1] == null) throw new UnsatisfiedLinkError("the nolt01 jar has no " + resource);
     for (String line : new String(read[0], StandardCharsets.UTF_8).split("\n")) {
       // "<sha256>  <platform>/<file>", as sha256sum writes it
@@ -59,6 +76,32 @@ final class JarResources {
       }
     }
     throw new UnsatisfiedLinkError("the nolt01 jar's list names no " + resource);
+  }
+
+  /**
+   * The platforms whose libraries the jar's list names, in the platform table's order: every
+   * platform in a released jar, the build's own in a local one, none in the no-natives jar or where
+   * the jar cannot be read.
+   */
+  static List<String> platforms() {
+    try {
+      return Collections.unmodifiableList(platforms(read(NATIVE + "SHA256SUMS")[0]));
+    } catch (IOException e) {
+      return Collections.emptyList();
+    }
+  }
+
+  private static List<String> platforms(byte[] list) {
+    List<String> carried = new ArrayList<>();
+    if (list == null) return carried;
+    List<String> named = new ArrayList<>();
+    for (String line : new String(list, StandardCharsets.UTF_8).split("\n")) {
+      // "<sha256>  <platform>/<file>"
+      int slash = line.indexOf('/');
+      if (slash > 66 && line.startsWith("  ", 64)) named.add(line.substring(66, slash));
+    }
+    for (String platform : Platforms.ALL) if (named.contains(platform)) carried.add(platform);
+    return carried;
   }
 
   // Resources of the jar, each null where missing: read from the jar file
