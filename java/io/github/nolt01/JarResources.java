@@ -63,7 +63,8 @@ final class JarResources {
               + String.join(", ", carried)
               + " only: it has no library for "
               + platform
-              + ". Take the released jar, which has every platform's, or name a library file with -D"
+              + ". Take the released jar, which has every platform's, or name a library file"
+              + " with -D"
               + NoltLibrary.LIBRARY_PROPERTY
               + "=<file>");
     }
