@@ -107,4 +107,15 @@ expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
 [ "$text" = "$expected" ] || { cat "$work/maven.log"; fail "the example printed \"$text\""; }
 [ -z "$(find "$HOME/.m2/repository" -path '*io/github/nolt01*' -name '*.lastUpdated' -print -quit)" ] ||
   fail "Maven looked for nolt01 in a remote repository"
+# A jar that an older local build installed at the release's coordinates
+# shadows the release: a new install says so, and leaves it.
+old=$artifact/$release
+mkdir -p "$old"
+cp "$installed/nolt01-$version.jar" "$old/nolt01-$release.jar"
+printf 'nolt01-%s.jar>=\n' "$release" >"$old/_remote.repositories"
+(cd "$work/project" && cmake --build build-local-jar --target install_local_jar >"$work/again.log" 2>&1) ||
+  { cat "$work/again.log"; fail "the second install"; }
+grep -qF "note: $old holds io.github.nolt01:nolt01:$release built on this machine" "$work/again.log" ||
+  fail "a second install did not say that $old shadows the release: $(cat "$work/again.log")"
+[ -f "$old/nolt01-$release.jar" ] || fail "the install removed $old/nolt01-$release.jar"
 echo "the local jar $version ($host only, with sources and javadoc), installed by the workflow, gave examples/maven its text: $(echo "$text" | head -1)"

@@ -124,6 +124,20 @@ def main():
 </metadata>
 """)
     print(f"installed {group}:{artifact}:{version} in {target}")
+    # A release's version installed here from no remote (an older local
+    # build's way) stands in for the released one on this machine: said, not
+    # removed, since it is the user's.
+    for other in sorted(os.listdir(os.path.join(target_root, relative))):
+        marks = os.path.join(target_root, relative, other, "_remote.repositories")
+        try:
+            with open(marks) as f:
+                local = f"{artifact}-{other}.jar>=\n" in f.read()
+        except OSError:
+            local = False
+        if local and other != version and not other.endswith("-SNAPSHOT"):
+            print(f"note: {os.path.dirname(marks)} holds {group}:{artifact}:{other} built on this machine, not "
+                  f"downloaded, which stands in for the release {other} here: remove that folder to get the "
+                  "released one", file=sys.stderr)
     return 0
 
 
