@@ -29,8 +29,8 @@
 #
 #   jar.sh [--local] OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
 set -euo pipefail
-local=
-case ${1:-} in --local) local=yes; shift ;; esac
+local_build=
+case ${1:-} in --local) local_build=yes; shift ;; esac
 out=$(realpath -m -- "$1")
 version=$2
 epoch=$3
@@ -98,7 +98,7 @@ Implementation-Title: nolt01
 Implementation-Version: $version
 Implementation-Vendor: The nolt01 Authors
 MANIFEST
-if [ -n "$local" ]; then
+if [ -n "$local_build" ]; then
   packed=$(for pair in "$@"; do echo "${pair%%=*}"; done | paste -sd, - | sed 's/,/, /g')
   echo "Nolt01-Build: a local build with ${packed:-no library} only, not a release" >>"$stage/manifest.txt"
 fi

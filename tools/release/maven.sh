@@ -17,8 +17,8 @@
 # built for one machine) in place of every supported platform. Paths may be
 # relative to the working folder.
 set -euo pipefail
-local=
-case ${1:-} in --local) local=yes; shift ;; esac
+local_build=
+case ${1:-} in --local) local_build=yes; shift ;; esac
 repo=$(realpath -m -- "$1")
 version=$2
 epoch=$3
@@ -59,7 +59,7 @@ done
 
 carries="the native library of every supported platform ($(python3 "$here/../platforms.py" pom-description))"
 local_note=
-if [ -n "$local" ]; then
+if [ -n "$local_build" ]; then
   # The platforms whose libraries the jar's list names, as they are packed.
   packed=$(python3 -c 'import sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).read("io/github/nolt01/native/SHA256SUMS").decode().split()[1::2]
