@@ -99,7 +99,9 @@ there=$(probe -Dos.arch=$other) || fail "the probe did not run: $there"
 [[ $(tail -1 <<<"$there") == "this nolt01 jar is a local build with $host only: it has no library for "* ]] ||
   fail "a JVM that reports os.arch $other was told \"$(tail -1 <<<"$there")\""
 
-(cd "$work/project/examples/maven" && mvn -B -Dnolt01.version="$version" package exec:exec >"$work/maven.log" 2>&1) ||
+# The application's JVM too takes the test's home, for its cache folder.
+(cd "$work/project/examples/maven" &&
+  mvn -B -Dnolt01.version="$version" -Djvm.options="-Duser.home=$HOME" package exec:exec >"$work/maven.log" 2>&1) ||
   { cat "$work/maven.log"; fail "mvn package exec:exec"; }
 # The application's lines among Maven's own: the text, then the library's line.
 text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/maven.log" | grep -v '^\[' || true)
