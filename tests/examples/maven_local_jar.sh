@@ -10,6 +10,12 @@
 # /usr/share/maven-repo the central repository, which has the plugins; nolt01
 # itself comes from the local repository alone.
 #
+# The local jar must say what it is: installed at the next version's snapshot
+# (x.y.(z+1)-SNAPSHOT of the project's x.y.z) and at no release's
+# coordinates, with its sources and javadoc; its manifest, pom and
+# NoltLibrary.PLATFORMS name this machine's platform alone, and a JVM of
+# another platform is told that the jar is a local build with that one only.
+#
 #   maven_local_jar.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -40,16 +46,62 @@ SETTINGS
 export HOME=$work/home MAVEN_OPTS="-Duser.home=$work/home"
 (cd "$work/project" && cmake --workflow --preset local-jar >"$work/workflow.log" 2>&1) ||
   { cat "$work/workflow.log"; fail "cmake --workflow --preset local-jar"; }
-version=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$work/project/CMakeLists.txt")
-installed=$HOME/.m2/repository/io/github/nolt01/nolt01/$version
-[ -f "$installed/nolt01-$version.jar" ] && [ -f "$installed/nolt01-$version.pom" ] ||
-  fail "nothing installed in $installed: $(cat "$work/workflow.log")"
-python3 -c 'import sys, zipfile; m = zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode()
-sys.exit(0 if "Nolt01-Build: a local build" in m.replace("\r\n ", "") else 1)' "$installed/nolt01-$version.jar" ||
-  fail "the local jar's manifest does not say that it is a local build"
-grep -q "a local build with this machine" "$installed/nolt01-$version.pom" ||
-  fail "the local jar's pom does not say that it is a local build"
-(cd "$work/project/examples/maven" && mvn -B package exec:exec >"$work/maven.log" 2>&1) ||
+release=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$work/project/CMakeLists.txt")
+IFS=. read -r major minor patch <<<"$release"
+version=$major.$minor.$((patch + 1))-SNAPSHOT
+artifact=$HOME/.m2/repository/io/github/nolt01/nolt01
+installed=$artifact/$version
+for kind in .jar .pom -sources.jar -javadoc.jar; do
+  [ -f "$installed/nolt01-$version$kind" ] || fail "no nolt01-$version$kind in $installed: $(ls -R "$artifact" 2>&1)"
+done
+# The snapshot alone: nothing at the release's coordinates, or any other's.
+versions=$(cd "$artifact" && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||')
+[ "$versions" = "$version" ] || fail "the local repository holds nolt01 versions \"$versions\", not $version alone"
+python3 - "$installed/nolt01-$version" <<'CHECK' || fail "the sources or javadoc jar lacks NoltLibrary"
+import sys, zipfile
+base = sys.argv[1]
+sys.exit(0 if "io/github/nolt01/NoltLibrary.java" in zipfile.ZipFile(base + "-sources.jar").namelist()
+         and "io/github/nolt01/NoltLibrary.html" in zipfile.ZipFile(base + "-javadoc.jar").namelist() else 1)
+CHECK
+
+# This machine's platform, from the kernel (the workflow builds for it), and
+# one the jar cannot have.
+case $(uname -m) in
+  x86_64) host=linux-x86_64 other=aarch64 ;;
+  aarch64) host=linux-aarch64 other=amd64 ;;
+  *) host=linux-$(uname -m) other=s390x ;;
+esac
+manifest=$(python3 -c 'import sys, zipfile
+print(zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode().replace("\r\n ", ""))' "$installed/nolt01-$version.jar")
+note="Nolt01-Build: a local build with $host only, not a release"
+grep -qxF "$note"$'\r' <<<"$manifest" || fail "the local jar's manifest does not say \"$note\": $manifest"
+grep -qF "A local build with $host only, not a release." "$installed/nolt01-$version.pom" ||
+  fail "the local jar's pom does not say that it is a local build with $host only"
+# What a JVM of this machine and one of another platform get from the jar.
+cat >"$work/Probe.java" <<'PROBE'
+public class Probe {
+  public static void main(String[] args) {
+    System.out.println(String.join(" ", io.github.nolt01.NoltLibrary.PLATFORMS));
+    try {
+      System.out.println(io.github.nolt01.NoltLibrary.path());
+    } catch (UnsatisfiedLinkError e) {
+      System.out.println(e.getMessage());
+    }
+  }
+}
+PROBE
+probe() { java -Dnolt01.cache="$work/cache" "$@" -cp "$installed/nolt01-$version.jar" "$work/Probe.java"; }
+mkdir -m 700 "$work/cache"
+here=$(probe) || fail "the probe did not run: $here"
+[ "$(head -1 <<<"$here")" = "$host" ] || fail "NoltLibrary.PLATFORMS is \"$(head -1 <<<"$here")\", not $host alone"
+[ -f "$(tail -1 <<<"$here")" ] || fail "path() on $host gave \"$(tail -1 <<<"$here")\""
+there=$(probe -Dos.arch=$other) || fail "the probe did not run: $there"
+[[ $(tail -1 <<<"$there") == "this nolt01 jar is a local build with $host only: it has no library for "* ]] ||
+  fail "a JVM that reports os.arch $other was told \"$(tail -1 <<<"$there")\""
+
+# The application's JVM too takes the test's home, for its cache folder.
+(cd "$work/project/examples/maven" &&
+  mvn -B -Dnolt01.version="$version" -Djvm.options="-Duser.home=$HOME" package exec:exec >"$work/maven.log" 2>&1) ||
   { cat "$work/maven.log"; fail "mvn package exec:exec"; }
 # The application's lines among Maven's own: the text, then the library's line.
 text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/maven.log" | grep -v '^\[' || true)
@@ -57,4 +109,15 @@ expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
 [ "$text" = "$expected" ] || { cat "$work/maven.log"; fail "the example printed \"$text\""; }
 [ -z "$(find "$HOME/.m2/repository" -path '*io/github/nolt01*' -name '*.lastUpdated' -print -quit)" ] ||
   fail "Maven looked for nolt01 in a remote repository"
-echo "the local jar, installed by the workflow, gave examples/maven its text: $(echo "$text" | head -1)"
+# A jar that an older local build installed at the release's coordinates
+# shadows the release: a new install says so, and leaves it.
+old=$artifact/$release
+mkdir -p "$old"
+cp "$installed/nolt01-$version.jar" "$old/nolt01-$release.jar"
+printf 'nolt01-%s.jar>=\n' "$release" >"$old/_remote.repositories"
+(cd "$work/project" && cmake --build build-local-jar --target install_local_jar >"$work/again.log" 2>&1) ||
+  { cat "$work/again.log"; fail "the second install"; }
+grep -qF "note: $old holds io.github.nolt01:nolt01:$release built on this machine" "$work/again.log" ||
+  fail "a second install did not say that $old shadows the release: $(cat "$work/again.log")"
+[ -f "$old/nolt01-$release.jar" ] || fail "the install removed $old/nolt01-$release.jar"
+echo "the local jar $version ($host only, with sources and javadoc), installed by the workflow, gave examples/maven its text: $(echo "$text" | head -1)"

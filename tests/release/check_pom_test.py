@@ -37,7 +37,7 @@ ET.register_namespace("", NS[1:-1])
 
 
 def main():
-    source_dir = sys.argv[1]
+    source_dir = os.path.abspath(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as root:
         # A repository of a small jar, as the release makes it.
@@ -50,8 +50,9 @@ def main():
         subprocess.run(["jar", "--create", "--file", jar, "-C", os.path.join(root, "src"), "."],
                        check=True)
         repo = os.path.join(root, "repo")
-        subprocess.run(["bash", os.path.join(source_dir, "tools/release/maven.sh"), repo, "9.9.9",
-                        "315532802", jar, os.path.join(root, "src")], check=True)
+        # Its paths relative to the working folder, as someone types them.
+        subprocess.run(["bash", os.path.join(source_dir, "tools/release/maven.sh"), "repo", "9.9.9",
+                        "315532802", "nolt01.jar", "src"], check=True, cwd=root)
         pom = os.path.join(repo, "io/github/nolt01/nolt01/9.9.9/nolt01-9.9.9.pom")
         args = ["io.github.nolt01", "nolt01", "9.9.9"]
 

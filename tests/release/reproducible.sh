@@ -331,6 +331,19 @@ for platform in "${platforms[@]}"; do
 done
 python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||
   fail "the jar does not carry the released libraries"
+# And a JVM reads every platform of the table, in its order, from the jar's
+# NoltLibrary.PLATFORMS, not a local build's one.
+cat >"$work/ListPlatforms.java" <<'JAVA'
+public class ListPlatforms {
+  public static void main(String[] args) {
+    System.out.println(String.join(" ", io.github.nolt01.NoltLibrary.PLATFORMS));
+  }
+}
+JAVA
+listed=$(java -cp "$a/nolt01-$version.jar" "$work/ListPlatforms.java") || fail "no JVM read NoltLibrary.PLATFORMS"
+[ "$listed" = "${platforms[*]}" ] ||
+  fail "the released jar's NoltLibrary.PLATFORMS is \"$listed\", not every platform: ${platforms[*]}"
+echo "the released jar's NoltLibrary.PLATFORMS names every platform: $listed"
 repo=$unpacked/nolt01-$version-maven-repository/io/github/nolt01/nolt01
 cmp "$a/nolt01-$version.jar" "$repo/$version/nolt01-$version.jar" || fail "the repository's jar is not the released one"
 for f in "$repo/$version"/*.{jar,pom} "$repo/maven-metadata.xml"; do

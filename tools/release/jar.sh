@@ -20,19 +20,24 @@
 # notarized Mac application, whose libraries must carry its maker's
 # signature) and name it with -Dnolt01.library.
 #
-# With --note=TEXT first, the manifest says TEXT as Nolt01-Build: a jar built
-# for one machine (the local jar) says so, and is never taken for a release's.
+# With --local first, the manifest's Nolt01-Build says that it is a local
+# build with the platforms it packs only: a jar built for one machine is
+# never taken for a release's.
 #
-#   jar.sh [--note=TEXT] OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
+# VERSION may be a snapshot's (1.2.3-SNAPSHOT): the OSGi headers, whose
+# versions take no "-", then say 1.2.3.SNAPSHOT, as Maven's bundle plugin does.
+#
+#   jar.sh [--local] OUT VERSION EPOCH CLASSES_DIR MODULE_DIR [PLATFORM=LIBRARY...]
 set -euo pipefail
-note=
-case ${1:-} in --note=*) note=${1#--note=}; shift ;; esac
+local_build=
+case ${1:-} in --local) local_build=yes; shift ;; esac
 out=$(realpath -m -- "$1")
 version=$2
 epoch=$3
 classes=$4
 module=$(realpath -- "$5")
 shift 5
+bundle_version=${version/-/.}
 stage=$(mktemp -d "$out.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
@@ -83,17 +88,20 @@ cat >"$stage/manifest.txt" <<MANIFEST
 Automatic-Module-Name: io.github.nolt01
 Bundle-ManifestVersion: 2
 Bundle-SymbolicName: io.github.nolt01
-Bundle-Version: $version
+Bundle-Version: $bundle_version
 Bundle-Name: nolt01
 Bundle-Vendor: The nolt01 Authors
 Bundle-License: Apache-2.0
-Export-Package: io.github.nolt01;version="$version"
+Export-Package: io.github.nolt01;version="$bundle_version"
 Require-Capability: osgi.ee;filter:="(&(osgi.ee=JavaSE)(version=1.8))"
 Implementation-Title: nolt01
 Implementation-Version: $version
 Implementation-Vendor: The nolt01 Authors
 MANIFEST
-if [ -n "$note" ]; then echo "Nolt01-Build: $note" >>"$stage/manifest.txt"; fi
+if [ -n "$local_build" ]; then
+  packed=$(for pair in "$@"; do echo "${pair%%=*}"; done | paste -sd, - | sed 's/,/, /g')
+  echo "Nolt01-Build: a local build with ${packed:-no library} only, not a release" >>"$stage/manifest.txt"
+fi
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
 (cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
   jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt \

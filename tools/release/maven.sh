@@ -9,20 +9,22 @@
 # and .sha512, and the artifact's maven-metadata.xml with its checksums. The
 # bytes depend only on the inputs and the JDK: every time is EPOCH.
 #
-#   maven.sh [--note=TEXT] REPO VERSION EPOCH JAR SOURCES [NO_NATIVES]
+#   maven.sh [--local] REPO VERSION EPOCH JAR SOURCES [NO_NATIVES]
 #
 # SOURCES is the folder of the jar's Java sources as the build configured
-# them (java/src of the build). With --note=TEXT the pom's description says
-# TEXT in place of the list of platforms (a jar built for one machine).
+# them (java/src of the build). With --local the pom's description names the
+# platforms the jar's list names and says that it is a local build (a jar
+# built for one machine) in place of every supported platform. Paths may be
+# relative to the working folder.
 set -euo pipefail
-note=
-case ${1:-} in --note=*) note=${1#--note=}; shift ;; esac
-repo=$1
+local_build=
+case ${1:-} in --local) local_build=yes; shift ;; esac
+repo=$(realpath -m -- "$1")
 version=$2
 epoch=$3
-jar=$4
-sources=$5
-no_natives=${6:-}
+jar=$(realpath -- "$4")
+sources=$(realpath -- "$5")
+no_natives=${6:+$(realpath -- "$6")}
 group=io.github.nolt01
 artifact=nolt01
 folder=$repo/${group//.//}/$artifact
@@ -56,7 +58,15 @@ for kind in sources javadoc; do
 done
 
 carries="the native library of every supported platform ($(python3 "$here/../platforms.py" pom-description))"
-if [ -n "$note" ]; then carries="$note"; fi
+local_note=
+if [ -n "$local_build" ]; then
+  # The platforms whose libraries the jar's list names, as they are packed.
+  packed=$(python3 -c 'import sys, zipfile
+names = zipfile.ZipFile(sys.argv[1]).read("io/github/nolt01/native/SHA256SUMS").decode().split()[1::2]
+print(", ".join(sorted({n.split("/")[0] for n in names})))' "$jar")
+  carries="the native library of $packed"
+  local_note=" A local build with $packed only, not a release."
+fi
 cat >"$folder/$version/$artifact-$version.pom" <<POM
 <?xml version="1.0" encoding="UTF-8"?>
 <project xmlns="http://maven.apache.org/POM/4.0.0"
@@ -69,7 +79,7 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
   <packaging>jar</packaging>
   <name>nolt01</name>
   <url>https://github.com/nolt01/nolt01</url>
-  <description>Kannada OCR class ids to labels and code points, over JNI: $carries and NoltLibrary, which hands an application the path of the right, verified file.</description>
+  <description>Kannada OCR class ids to labels and code points, over JNI: $carries and NoltLibrary, which hands an application the path of the right, verified file.$local_note</description>
   <licenses>
     <license>
       <name>Apache-2.0</name>
@@ -98,14 +108,16 @@ cat >"$folder/$version/$artifact-$version.pom" <<POM
 POM
 
 stamp=$(date -u -d "@$epoch" '+%Y%m%d%H%M%S')
+# A snapshot is no release.
+release=$'\n'"    <release>$version</release>"
+case $version in *-SNAPSHOT) release= ;; esac
 cat >"$folder/maven-metadata.xml" <<METADATA
 <?xml version="1.0" encoding="UTF-8"?>
 <metadata>
   <groupId>$group</groupId>
   <artifactId>$artifact</artifactId>
   <versioning>
-    <latest>$version</latest>
-    <release>$version</release>
+    <latest>$version</latest>$release
     <versions>
       <version>$version</version>
     </versions>

@@ -12,6 +12,9 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.CodeSource;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 
@@ -51,6 +54,21 @@ final class JarResources {
               + NoltLibrary.LIBRARY_PROPERTY
               + "=<file>, for instance the one in the release's archive for this platform");
     }
+    // A platform the list leaves out was never packed: the jar was built with
+    // the others only (a local build), which is not a damaged jar.
+    String platform = resource.substring(0, resource.indexOf('/'));
+    List<String> carried = platforms(read[0]);
+    if (!carried.contains(platform)) {
+      throw new UnsatisfiedLinkError(
+          "this nolt01 jar is a local build with "
+              + String.join(", ", carried)
+              + " only: it has no library for "
+              + platform
+              + ". Take the released jar, which has every platform's, or name a library file"
+              + " with -D"
+              + NoltLibrary.LIBRARY_PROPERTY
+              + "=<file>");
+    }
     if (read[1] == null) {
       throw new UnsatisfiedLinkError(
           "the nolt01 jar " + name + " has no " + resource + ": it was repacked without it;"
@@ -66,6 +84,35 @@ final class JarResources {
     throw new UnsatisfiedLinkError(
         "the nolt01 jar " + name + " lists no SHA-256 for " + resource + ": it was repacked;"
             + " use the released jar as it is");
+  }
+
+  /**
+   * The platforms whose libraries the jar's list names, in the platform table's order: every
+   * platform in a released jar, the build's own in a local one, none in the no-natives jar or where
+   * the jar cannot be read.
+   */
+  static List<String> platforms() {
+    try {
+      Path jar = jarFile();
+      String[] names = {NATIVE + "SHA256SUMS"};
+      byte[][] read = jar != null ? read(jar, names) : readThroughLoader(loadedFrom(), names);
+      return Collections.unmodifiableList(platforms(read[0]));
+    } catch (UnsatisfiedLinkError e) {
+      return Collections.emptyList();
+    }
+  }
+
+  private static List<String> platforms(byte[] list) {
+    List<String> carried = new ArrayList<>();
+    if (list == null) return carried;
+    List<String> named = new ArrayList<>();
+    for (String line : new String(list, StandardCharsets.UTF_8).split("\n")) {
+      // "<sha256>  <platform>/<file>"
+      int slash = line.indexOf('/');
+      if (slash > 66 && line.startsWith("  ", 64)) named.add(line.substring(66, slash));
+    }
+    for (String platform : Platforms.ALL) if (named.contains(platform)) carried.add(platform);
+    return carried;
   }
 
   // Entries of the jar file JAR, each null where missing: much quicker than

@@ -47,7 +47,7 @@ class NoltLibraryTest {
     })
     void supported(String osName, String osArch, String dataModel, String platform) {
         assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel));
-        assertTrue(NoltLibrary.PLATFORMS.contains(platform));
+        assertTrue(Platforms.ALL.contains(platform));
         assertEquals(platform.startsWith("windows") ? "nolt01.dll"
                         : platform.startsWith("macos") ? "libnolt01.dylib" : "libnolt01.so",
                 Platforms.libraryFile(platform));
