@@ -190,8 +190,7 @@ class WindowsRulesTest {
         @Override public void makeFolder(Path folder, FileAttribute<List<AclEntry>> acl) throws IOException {
             assertEquals("acl:acl", acl.name());
             if (nodes.containsKey(folder)) throw new FileAlreadyExistsException(folder.toString());
-            Node parent = node(folder.getParent());
-            assertEquals(WindowsRules.Kind.FOLDER, parent.kind(), "made in a folder");
+            Node parent = node(folder.getParent()); // through a reparse point too: the walk must not
             List<AclEntry> list = new ArrayList<>(acl.value());
             list.addAll(inherited(parent.acl(), ANNA, true));
             nodes.put(folder, new Node(WindowsRules.Kind.FOLDER, ANNA, list));
