@@ -155,8 +155,7 @@ class WindowsRulesTest {
             for (AclEntry e : parent) {
                 Set<AclEntryFlag> f = e.flags();
                 boolean stops = f.contains(NO_PROPAGATE_INHERIT);
-                boolean creator = e.principal().toString().startsWith("CREATOR OWNER")
-                        || e.principal().toString().startsWith("ERSTELLER-BESITZER");
+                boolean creator = e.principal() instanceof Account a && a.sid.equals("S-1-3-0");
                 if (folder ? f.contains(DIRECTORY_INHERIT) : f.contains(FILE_INHERIT)) {
                     Set<AclEntryFlag> g = EnumSet.noneOf(AclEntryFlag.class);
                     if (folder && !stops && !creator) {
