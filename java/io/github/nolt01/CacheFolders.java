@@ -97,7 +97,7 @@ final class CacheFolders {
     String prefix = fallback.below.toString() + "-";
     Path made =
         Platforms.isWindows()
-            ? Files.createTempDirectory(fallback.existing, prefix)
+            ? Files.createTempDirectory(fallback.existing, prefix, WindowsRules.jdk().ownerOnly())
             : Files.createTempDirectory(
                 fallback.existing, prefix, PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
     if (!Platforms.isWindows()) Files.setPosixFilePermissions(made, FolderRules.ownerOnly());

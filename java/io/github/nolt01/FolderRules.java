@@ -52,7 +52,7 @@ final class FolderRules {
   static Path ownFolder(Path existing, Path below, boolean profile, String inside, List<Path> made)
       throws IOException {
     if (Platforms.isWindows()) {
-      return WindowsRules.folder(existing.toAbsolutePath(), below, profile, made);
+      return WindowsRules.jdk().folder(existing.toAbsolutePath(), below, profile, inside, made);
     }
     Path absolute = existing.toAbsolutePath();
     Path start = walk(absolute.getRoot(), names(absolute), false, inside, made);
@@ -64,7 +64,7 @@ final class FolderRules {
   /** The folder NAME in the checked folder DIR, made owner-only where missing (added to MADE). */
   static Path ownChild(Path dir, String name, List<Path> made) throws IOException {
     Path child = dir.resolve(name);
-    if (Platforms.isWindows()) return WindowsRules.child(child, made);
+    if (Platforms.isWindows()) return WindowsRules.jdk().child(child, made);
     Map<String, Object> a = attributesIfThere(child);
     if (a == null) a = make(child, made);
     if (isLink(a)) throw new IOException(child + " is a symbolic link, which is not followed here");
@@ -78,7 +78,7 @@ final class FolderRules {
    * its owner, the user or root, can write.
    */
   static boolean isOwnFile(Path file) throws IOException {
-    if (Platforms.isWindows()) return WindowsRules.isOwnFile(file);
+    if (Platforms.isWindows()) return WindowsRules.jdk().isOwnFile(file);
     Map<String, Object> a = attributesIfThere(file);
     return a != null
         && (mode(a) & TYPE) == REGULAR
@@ -91,7 +91,7 @@ final class FolderRules {
    * "alice (uid 1001)", or "uid 1001" where the system has no name for it; else null.
    */
   static String otherOwner(Path path) throws IOException {
-    if (Platforms.isWindows()) return WindowsRules.otherOwner(path);
+    if (Platforms.isWindows()) return WindowsRules.jdk().otherOwner(path);
     Map<String, Object> a = attributesIfThere(path);
     return a == null || (Integer) a.get("uid") == uid() ? null : who(path, a);
   }

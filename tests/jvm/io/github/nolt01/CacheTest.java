@@ -5,18 +5,12 @@ package io.github.nolt01;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.attribute.AclEntry;
-import java.nio.file.attribute.AclEntryFlag;
-import java.nio.file.attribute.AclEntryPermission;
-import java.nio.file.attribute.AclEntryType;
-import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
@@ -30,13 +24,11 @@ import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
-import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /**
- * The cache in this JVM: many threads replacing one damaged file at once, nothing made that cannot
- * be used, and the rules for Windows folders and files (which only a Windows JVM reads), on access
- * lists made here.
+ * The cache in this JVM: many threads replacing one damaged file at once, and nothing made that
+ * cannot be used. The Windows rules are in {@link WindowsRulesTest}.
  */
 class CacheTest {
     @TempDir Path work;
@@ -144,67 +136,5 @@ class CacheTest {
                 () -> Cache.library(place, "libnolt01.so", library, Sha256.hex(library)));
         assertTrue(e.getMessage().contains(why), e.getMessage());
         assertEquals(List.of(work), under(work), "nothing made");
-    }
-
-    record Principal(String getName) implements UserPrincipal {}
-
-    static final Principal ME = new Principal("PC\\anna");
-
-    static AclEntry allow(String who, AclEntryPermission permission, AclEntryFlag... flags) {
-        return AclEntry.newBuilder().setType(AclEntryType.ALLOW).setPrincipal(new Principal(who))
-                .setPermissions(permission).setFlags(flags).build();
-    }
-
-    static final AclEntry OWN_FULL = allow("PC\\anna", AclEntryPermission.WRITE_DATA);
-    static final AclEntry SYSTEM_FULL = allow("NT AUTHORITY\\SYSTEM", AclEntryPermission.WRITE_DATA);
-    static final AclEntry ADMINS_FULL = allow("BUILTIN\\Administrators", AclEntryPermission.DELETE_CHILD);
-    static final AclEntry USERS_READ = allow("BUILTIN\\Users", AclEntryPermission.READ_DATA);
-
-    @Test
-    void aWindowsFolderOfTheUsersOwnWithTheUsualRulesIsUsed() {
-        assertNull(WindowsRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, ADMINS_FULL, USERS_READ,
-                // inherited by new entries only, not a right on the folder itself
-                allow("CREATOR OWNER", AclEntryPermission.WRITE_DATA, AclEntryFlag.INHERIT_ONLY))));
-    }
-
-    @ParameterizedTest(name = "{0} may {1}: refused")
-    @CsvSource({"Everyone, WRITE_DATA", "BUILTIN\\Users, APPEND_DATA", "NT AUTHORITY\\Authenticated Users, DELETE_CHILD",
-                "PC\\bert, WRITE_ACL", "PC\\bert, WRITE_OWNER", "PC\\bert, DELETE"})
-    void aWindowsFolderThatOthersCanChangeIsRefused(String who, AclEntryPermission permission) {
-        String problem = WindowsRules.aclProblem(ME, ME, List.of(OWN_FULL, SYSTEM_FULL, allow(who, permission)));
-        assertEquals(who + " can write it: another user could swap the library", problem);
-        // nor may the library file itself be written so
-        assertEquals(who + " can write it", WindowsRules.fileProblem(ME, ME, List.of(OWN_FULL, allow(who, permission))));
-    }
-
-    @Test
-    void aWindowsFolderOfAnotherUserIsRefused() {
-        assertEquals("it belongs to PC\\bert, not to PC\\anna: someone else made it, so it is not used",
-                WindowsRules.aclProblem(new Principal("PC\\bert"), ME, List.of(OWN_FULL)));
-        assertEquals("it belongs to PC\\bert, neither PC\\anna nor the system",
-                WindowsRules.fileProblem(new Principal("PC\\bert"), ME, List.of(OWN_FULL)));
-    }
-
-    /**
-     * Above the cache folder, as C:\ is: others may add entries (then the entry on the way must be
-     * the user's or the system's), but not delete, rename or re-own what is there.
-     */
-    @ParameterizedTest(name = "{0}")
-    @CsvSource(delimiter = '|', value = {
-        "C:\\ as Windows makes it | NT SERVICE\\TrustedInstaller | Authenticated Users:APPEND_DATA | true | ",
-        "a folder of the user's | PC\\anna | BUILTIN\\Users:READ_DATA | false | ",
-        "a folder of SYSTEM's | NT AUTHORITY\\SYSTEM | Everyone:WRITE_DATA | true | ",
-        "another user's folder | PC\\bert | BUILTIN\\Users:READ_DATA | false | it belongs to PC\\bert, neither PC\\anna nor the system: someone else made it, so nothing below it is used",
-        "others may delete in it | PC\\anna | Everyone:DELETE_CHILD | false | Everyone can delete or rename what is in it: another user could swap the library",
-        "others may rename it | PC\\anna | PC\\bert:DELETE | false | PC\\bert can delete or rename what is in it: another user could swap the library",
-        "others may change its rules | NT AUTHORITY\\SYSTEM | BUILTIN\\Users:WRITE_ACL | false | BUILTIN\\Users can delete or rename what is in it: another user could swap the library",
-        "others may take it | PC\\anna | PC\\bert:WRITE_OWNER | false | PC\\bert can delete or rename what is in it: another user could swap the library",
-    })
-    void aWindowsFolderAboveTheCache(String setup, String owner, String entry, boolean othersAdd, String problem) {
-        String[] who = entry.split(":");
-        List<AclEntry> acl = List.of(OWN_FULL, SYSTEM_FULL, ADMINS_FULL,
-                allow(who[0], AclEntryPermission.valueOf(who[1])));
-        assertEquals(problem, WindowsRules.folderAboveProblem(new Principal(owner), ME, acl));
-        assertEquals(othersAdd, WindowsRules.othersMayAdd(ME, acl));
     }
 }
