@@ -67,6 +67,29 @@ class OsgiTest {
         answered(felix(List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
     }
 
+    /**
+     * Two application bundles that share the nolt01 bundle, each with its own ocr.OCRServer in a
+     * class loader of its own, both loaded at once; then the second updated while it runs, which
+     * gives it a new class loader while the old one may still hold its file. Each class loader
+     * loads a file of its own: three, all the jar's.
+     */
+    @Test
+    void twoApplicationBundlesAndAnUpdateEachLoadAFileOfTheirOwn() throws Exception {
+        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        Path cache = work.resolve("cache");
+        Path second = Files.copy(APP_BUNDLE, work.resolve("second-app.jar"));
+        ChildJvm.Run run = felix(List.of("-Dnolt01.cache=" + cache, "-Dlauncher.update=true"), JarTest.JAR,
+                APP_BUNDLE, second);
+        String right = JarTest.RIGHT.substring(0, JarTest.RIGHT.length() - ChildJvm.FILL_LINE.length());
+        String states = "bundle io.github.nolt01 " + version() + " ACTIVE\n"
+                + "bundle nolt.app 1.0.0 ACTIVE\n".repeat(2);
+        ChildJvm.assertClean(run, right.repeat(2) + states + right + states + ChildJvm.FILL_LINE.repeat(3));
+        List<Path> files = JarTest.filesUnder(cache);
+        assertEquals(List.of("libnolt01-loader2.so", "libnolt01-loader3.so", "libnolt01.so"),
+                files.stream().map(f -> f.getFileName().toString()).sorted().toList());
+        for (Path file : files) assertEquals(JarTest.listed()[0], JarTest.sha256(file), "the jar's library");
+    }
+
     @Test
     void theNoNativesJarIsABundleToo() throws Exception {
         assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
