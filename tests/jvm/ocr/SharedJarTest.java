@@ -18,6 +18,8 @@ import java.util.regex.Pattern;
 import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * One copy of the jar that several applications share, each in a class loader of its own with
@@ -43,14 +45,18 @@ class SharedJarTest {
      * handed one path (from every thread, before and after it loaded the file), the library
      * answering in each. A path handed out per copy of the jar instead gives them all one file, and
      * the second System.load fails; a path not kept for its class loader, or one found without the
-     * lock, gives a class loader several; a class loader kept by the jar is never collected.
+     * lock, gives a class loader several; a class loader kept by the jar is never collected. Once
+     * with the jar's Java 9 classes (a StackWalker finds the caller), once with its Java 8 ones, as
+     * Java 8 and a framework or a repacked jar that ignores multi-release jars take them.
      */
-    @Test
-    void applicationsThatShareTheJarAndARedeployEachGetAFileOfTheirOwn() throws Exception {
+    @ParameterizedTest
+    @ValueSource(strings = {"true", "false"})
+    void applicationsThatShareTheJarAndARedeployEachGetAFileOfTheirOwn(String multiRelease) throws Exception {
         assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
         Path cache = work.resolve("cache");
         int apps = 4;
-        ChildJvm.Run run = apps(List.of("-Dnolt01.cache=" + cache), apps, 8);
+        ChildJvm.Run run = apps(List.of("-Dnolt01.cache=" + cache, "-Djdk.util.jar.enableMultiRelease=" + multiRelease),
+                apps, 8);
         assertEquals("", run.err(), "child's standard error");
         assertEquals(0, run.exit());
         String out = run.out().replace(ChildJvm.FILL_LINE, "");
