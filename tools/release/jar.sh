@@ -96,7 +96,10 @@ Implementation-Vendor: The nolt01 Authors
 MANIFEST
 if [ -n "$note" ]; then echo "Nolt01-Build: $note" >>"$stage/manifest.txt"; fi
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
+versioned=()  # the files alone, sorted, as the entries above
+while IFS= read -r file; do versioned+=(-C "$module" "$file"); done < <(cd "$module" && find . -type f |
+  sed 's|^\./||' | LC_ALL=C sort)
 (cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
   jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt \
-    --release 9 -C "$module" .)
+    --release 9 "${versioned[@]}")
 mv -f "$stage/nolt01.jar" "$out"
