@@ -17,9 +17,9 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * The jar in a real OSGi framework (Apache Felix 4.6, Debian's), with nothing else installed but
- * an application bundle (tests/osgi/app) that imports io.github.nolt01, and whose own
- * ocr.OCRServer loads NoltLibrary.path() and answers the spot cases: the library's file comes out
- * of the nolt01 bundle, checked as from a jar.
+ * an application bundle (tests/osgi/app; or two, from two files) that imports io.github.nolt01,
+ * and whose own ocr.OCRServer loads NoltLibrary.path() and answers the spot cases: the library's
+ * file comes out of the nolt01 bundle, checked as from a jar.
  */
 class OsgiTest {
     static final String FELIX = System.getProperty("nolt.felix");
