@@ -8,9 +8,9 @@
 The jar must carry each library, byte for byte, under
 io/github/nolt01/native/PLATFORM/, and no other; its list
 io/github/nolt01/native/SHA256SUMS must give each the SHA-256 it has, and
-name nothing else; its classes must be Java 8 class files (version 52), but for the module
-descriptor META-INF/versions/9/module-info.class (Java 9, version 53) of a
-multi-release jar; its manifest must say Multi-Release and name the module,
+name nothing else; its classes must be Java 8 class files (version 52), but for those under
+META-INF/versions/9/ of a multi-release jar (Java 9, version 53): the module descriptor
+module-info.class, and classes that replace Java 8 ones of the same names; its manifest must say Multi-Release and name the module,
 and make it an OSGi bundle (io.github.nolt01 at the jar's version, exporting
 its package at that version); its native-image metadata (both formats) must
 name exactly the libraries and their list; and it must carry the project's
@@ -129,9 +129,12 @@ def main():
         module = "META-INF/versions/9/module-info.class"
         if module not in names:
             failures.append(f"the jar has no module descriptor {module}")
+        versions = "META-INF/versions/9/"
         for name in classes:
             head = jar.read(name)[:8]
-            wanted, java = (53, 9) if name == module else (52, 8)
+            wanted, java = (53, 9) if name.startswith(versions) else (52, 8)
+            if name.startswith(versions) and name != module and name[len(versions):] not in names:
+                failures.append(f"{name} replaces no Java 8 class: Java 8 would lack it")
             if head[:4] != b"\xca\xfe\xba\xbe" or int.from_bytes(head[6:8], "big") != wanted:
                 failures.append(f"{name} is not a Java {java} class file (version {wanted})")
         manifest = jar.read("META-INF/MANIFEST.MF").decode() if "META-INF/MANIFEST.MF" in names else ""

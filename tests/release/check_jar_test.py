@@ -50,7 +50,8 @@ def main():
             libs[platform] = os.path.join(root, platform, name)
             with open(libs[platform], "wb") as f:
                 f.write(f"the {platform} library".encode())
-        # A real class for Java 8 and a module descriptor for Java 9, as the build compiles them.
+        # A real class for Java 8, and a module descriptor and that class again for Java 9, as the
+        # build compiles them.
         src = os.path.join(root, "src")
         os.makedirs(os.path.join(src, "io", "github", "nolt01"))
         with open(os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java"), "w") as f:
@@ -130,6 +131,14 @@ def main():
              rewrite(jar, os.path.join(root, "j.jar"),
                      later_java("module-info.class")),
              pairs, "module-info.class is not a Java 9 class file"),
+            ("a Java 9 class for a later Java",
+             rewrite(jar, os.path.join(root, "r.jar"),
+                     later_java("versions/9/io/github/nolt01/NoltLibrary.class")),
+             pairs, "META-INF/versions/9/io/github/nolt01/NoltLibrary.class is not a Java 9 class file"),
+            ("a Java 9 class that replaces no Java 8 one",
+             rewrite(jar, os.path.join(root, "s.jar"),
+                     lambda n, d: None if n == "io/github/nolt01/NoltLibrary.class" else d),
+             pairs, "NoltLibrary.class replaces no Java 8 class"),
             ("a manifest that does not say Multi-Release",
              rewrite(jar, os.path.join(root, "k.jar"),
                      lambda n, d: d.replace(b"Multi-Release: true", b"Multi-Release: false")

@@ -11,9 +11,10 @@
 # The bytes depend only on the inputs and the JDK's jar tool: sorted entries,
 # every time EPOCH (seconds).
 #
-# With MODULE_DIR (the classes compiled for Java 9), its module-info.class
-# goes under META-INF/versions/9/: a multi-release jar that is a real module
-# for Java 9 and later and the same classes for Java 8.
+# MODULE_DIR's files (module-info.class and the classes compiled for Java 9
+# that replace Java 8 ones of the same names) go under META-INF/versions/9/:
+# a multi-release jar that is a real module for Java 9 and later and the
+# plain classes for Java 8.
 #
 # Without any PLATFORM=LIBRARY it packs the no-natives jar: the same classes
 # and no library, for applications that ship the library themselves (a
@@ -103,7 +104,10 @@ if [ -n "$local_build" ]; then
   echo "Nolt01-Build: a local build with ${packed:-no library} only, not a release" >>"$stage/manifest.txt"
 fi
 date=$(date -u -d "@$epoch" '+%Y-%m-%dT%H:%M:%SZ')
+versioned=()  # the files alone, sorted, as the entries above
+while IFS= read -r file; do versioned+=(-C "$module" "$file"); done < <(cd "$module" && find . -type f |
+  sed 's|^\./||' | LC_ALL=C sort)
 (cd "$stage" && find META-INF io -type f | LC_ALL=C sort >entries.txt &&
   jar --create --file nolt01.jar --manifest manifest.txt --date="$date" @entries.txt \
-    --release 9 -C "$module" module-info.class)
+    --release 9 "${versioned[@]}")
 mv -f "$stage/nolt01.jar" "$out"

@@ -48,9 +48,10 @@ cp "$here/../../LICENSE" "$here/THIRD-PARTY-NOTICES.txt" "$repo/"
 javadoc -quiet -notimestamp --release 8 -Xdoclint:all -Werror -encoding UTF-8 -docencoding UTF-8 \
   -doctitle "nolt01 $version" -windowtitle "nolt01 $version" \
   -d "$work/javadoc" -sourcepath "$work/sources" io.github.nolt01 >/dev/null
-# The module descriptor's source (Java 9) joins the sources after the
-# javadoc, which is for Java 8.
+# The module descriptor's source and the Java 9 classes' (Java 9) join the
+# sources after the javadoc, which is for Java 8.
 if [ -f "$sources/module-info.java" ]; then cp "$sources/module-info.java" "$work/sources/"; fi
+if [ -d "$sources/META-INF/versions" ]; then cp -r "$sources/META-INF/versions" "$work/sources/META-INF/"; fi
 for kind in sources javadoc; do
   (cd "$work/$kind" && find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$work/$kind.txt" &&
     jar --create --file "$work/$kind.jar" --date="$date" "@$work/$kind.txt")

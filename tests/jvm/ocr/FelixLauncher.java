@@ -20,6 +20,10 @@ import org.osgi.framework.launch.FrameworkFactory;
  *
  * <p>java -cp felix.jar:tests.jar ocr.FelixLauncher STORAGE BUNDLE...
  *
+ * <p>With -Dlauncher.update=true it then updates the last bundle while it runs (Bundle.update(),
+ * as a redeploy does: a new class loader for it, started again) and prints the states again. The
+ * same bundle may be installed twice, from two files.
+ *
  * <p>Felix 4.6 knows the Java of its day only: told nothing, it gives JDK 17 no execution
  * environment, so this says what a current framework says of it itself (JavaSE 1.0 to this JVM's
  * version), as a launcher of such an old framework on a new JVM must.
@@ -36,6 +40,7 @@ public final class FelixLauncher {
         config.put(Constants.FRAMEWORK_STORAGE_CLEAN, Constants.FRAMEWORK_STORAGE_CLEAN_ONFIRSTINIT);
         config.put(Constants.FRAMEWORK_SYSTEMCAPABILITIES_EXTRA,
                 "osgi.ee; osgi.ee=\"JavaSE\"; version:List<Version>=\"" + versions + "\"");
+        config.put(Constants.FRAMEWORK_BSNVERSION, Constants.FRAMEWORK_BSNVERSION_MULTIPLE);
         Framework framework = ServiceLoader.load(FrameworkFactory.class).iterator().next().newFramework(config);
         framework.start();
         int exit = 0;
@@ -53,14 +58,29 @@ public final class FelixLauncher {
                     exit = 1;
                 }
             }
-            for (Bundle bundle : bundles) {
-                System.out.println("bundle " + bundle.getSymbolicName() + " " + bundle.getVersion() + " "
-                        + (bundle.getState() == Bundle.ACTIVE ? "ACTIVE" : "state " + bundle.getState()));
+            states(bundles);
+            if (Boolean.getBoolean("launcher.update")) {
+                Bundle last = bundles.get(bundles.size() - 1);
+                try {
+                    last.update();
+                } catch (Exception e) {
+                    System.err.println("cannot update " + last.getSymbolicName() + ": " + e);
+                    if (e.getCause() != null) e.getCause().printStackTrace();
+                    exit = 1;
+                }
+                states(bundles);
             }
         } finally {
             framework.stop();
             framework.waitForStop(30000);
         }
         System.exit(exit);
+    }
+
+    private static void states(List<Bundle> bundles) {
+        for (Bundle bundle : bundles) {
+            System.out.println("bundle " + bundle.getSymbolicName() + " " + bundle.getVersion() + " "
+                    + (bundle.getState() == Bundle.ACTIVE ? "ACTIVE" : "state " + bundle.getState()));
+        }
     }
 }

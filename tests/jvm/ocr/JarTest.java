@@ -534,13 +534,17 @@ class JarTest {
             List<String> classes = jar.stream().map(e -> e.getName()).filter(n -> n.endsWith(".class"))
                     .collect(Collectors.toList());
             assertTrue(classes.contains("io/github/nolt01/NoltLibrary.class"), classes.toString());
-            String module = "META-INF/versions/9/module-info.class";
+            String versions = "META-INF/versions/9/";
+            String module = versions + "module-info.class";
             assertTrue(classes.contains(module), classes.toString());
             for (String name : classes) {
-                assertTrue(name.startsWith("io/github/nolt01/") || name.equals(module), name);
+                // Java 9's classes replace Java 8 ones of the same names, which Java 8 takes.
+                boolean nine = name.startsWith(versions);
+                assertTrue(name.startsWith("io/github/nolt01/") || name.equals(module)
+                        || nine && classes.contains(name.substring(versions.length())), name);
                 byte[] head = jar.getInputStream(jar.getEntry(name)).readNBytes(8);
                 assertEquals(0xCAFEBABE, java.nio.ByteBuffer.wrap(head).getInt(0));
-                assertEquals(name.equals(module) ? 53 : 52, ((head[6] & 0xff) << 8) | (head[7] & 0xff),
+                assertEquals(nine ? 53 : 52, ((head[6] & 0xff) << 8) | (head[7] & 0xff),
                         name + ": class file version");
             }
             assertEquals("true", jar.getManifest().getMainAttributes().getValue("Multi-Release"));
@@ -552,7 +556,7 @@ class JarTest {
             assertFalse(descriptor.isAutomatic(), "a real module, not an automatic one");
             assertEquals(java.util.Set.of("io.github.nolt01"),
                     descriptor.exports().stream().map(e -> e.source()).collect(Collectors.toSet()));
-            List<String> names = jar.stream().map(e -> e.getName()).filter(n -> !n.equals(module))
+            List<String> names = jar.stream().map(e -> e.getName()).filter(n -> !n.startsWith(versions))
                     .collect(Collectors.toList());
             List<String> sorted = new ArrayList<>(names.subList(2, names.size()));
             sorted.sort(null);

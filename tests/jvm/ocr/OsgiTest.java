@@ -17,9 +17,9 @@ import org.junit.jupiter.api.io.TempDir;
 
 /**
  * The jar in a real OSGi framework (Apache Felix 4.6, Debian's), with nothing else installed but
- * an application bundle (tests/osgi/app) that imports io.github.nolt01, and whose own
- * ocr.OCRServer loads NoltLibrary.path() and answers the spot cases: the library's file comes out
- * of the nolt01 bundle, checked as from a jar.
+ * an application bundle (tests/osgi/app; or two, from two files) that imports io.github.nolt01,
+ * and whose own ocr.OCRServer loads NoltLibrary.path() and answers the spot cases: the library's
+ * file comes out of the nolt01 bundle, checked as from a jar.
  */
 class OsgiTest {
     static final String FELIX = System.getProperty("nolt.felix");
@@ -65,6 +65,29 @@ class OsgiTest {
         assertEquals(JarTest.listed()[0], JarTest.sha256(files.get(0)), "the jar's library, checked");
         // Filled: found and checked, as from a jar.
         answered(felix(List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
+    }
+
+    /**
+     * Two application bundles that share the nolt01 bundle, each with its own ocr.OCRServer in a
+     * class loader of its own, both loaded at once; then the second updated while it runs, which
+     * gives it a new class loader while the old one may still hold its file. Each class loader
+     * loads a file of its own: three, all the jar's.
+     */
+    @Test
+    void twoApplicationBundlesAndAnUpdateEachLoadAFileOfTheirOwn() throws Exception {
+        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        Path cache = work.resolve("cache");
+        Path second = Files.copy(APP_BUNDLE, work.resolve("second-app.jar"));
+        ChildJvm.Run run = felix(List.of("-Dnolt01.cache=" + cache, "-Dlauncher.update=true"), JarTest.JAR,
+                APP_BUNDLE, second);
+        String right = JarTest.RIGHT.substring(0, JarTest.RIGHT.length() - ChildJvm.FILL_LINE.length());
+        String states = "bundle io.github.nolt01 " + version() + " ACTIVE\n"
+                + "bundle nolt.app 1.0.0 ACTIVE\n".repeat(2);
+        ChildJvm.assertClean(run, right.repeat(2) + states + right + states + ChildJvm.FILL_LINE.repeat(3));
+        List<Path> files = JarTest.filesUnder(cache);
+        assertEquals(List.of("libnolt01-loader2.so", "libnolt01-loader3.so", "libnolt01.so"),
+                files.stream().map(f -> f.getFileName().toString()).sorted().toList());
+        for (Path file : files) assertEquals(JarTest.listed()[0], JarTest.sha256(file), "the jar's library");
     }
 
     @Test
