@@ -30,6 +30,7 @@ class NoltLibraryTest {
         "Linux, armhf, 32, linux-armhf",
         "Linux, armel, 32, linux-armel",
         "Linux, armv5tel, 32, linux-armel",
+        "Linux, mips64el, 64, linux-mips64el",
         "Linux, ppc64le, 64, linux-ppc64le",
         "Linux, s390x, 64, linux-s390x",
         // a 32-bit x86 JVM, on a 32-bit or a 64-bit kernel alike
@@ -68,6 +69,8 @@ class NoltLibraryTest {
         "Linux, riscv32, 32",
         "Linux, aarch64, 32",       // ILP32
         "Linux, amd64, 32",         // x32
+        "Linux, mips64, 64",        // big-endian MIPS
+        "Linux, mipsel, 32",
         "Linux, arm, 64",
         "Windows 11, arm, 32",
         "FreeBSD, amd64, 64",
