@@ -15,8 +15,9 @@ the files made from it.
     platforms.py check                fails, naming them, where those files are stale
 
 Made from it, and committed (CMake reads only a file): CMakePresets.json,
-from cmake/presets-base.json and each row; the README's list of platforms
-and docs/releases.md's table of archives, between their markers; and the
+from cmake/presets-base.json and each row; the README's list of platforms,
+docs/releases.md's table of archives, docs/building.md's table of builds and
+docs/testing.md's list of the platforms' suites, between their markers; and the
 Platforms line of each numbered part of tools/release/THIRD-PARTY-NOTICES.txt,
 from the rows whose notices name that part.
 """
@@ -99,6 +100,26 @@ def releases_rows():
         library = f"`{r['library']}`" + (f" ({r['library_note']})" if r.get("library_note") else "")
         lines.append(f"| `nolt01-{v}-{r['name']}.{r['archive']}` | {library} | {r['runs_on']} |")
     return "\n".join(lines)
+
+
+def builds_rows():
+    """docs/building.md's table: each cross-built platform's packages, commands and file."""
+    lines = ["| platform | install | build | file |", "|---|---|---|---|"]
+    for r in ROWS:
+        if r["toolchain"] is None:
+            continue
+        preset = "release-" + r["name"]
+        lines.append(f"| {r['title']} | `{' '.join(r['packages']['build'])}` | "
+                     f"`cmake --preset {preset} && cmake --build --preset {preset}` | "
+                     f"`build-{preset}/nolt/{r['library']}` |")
+    return "\n".join(lines)
+
+
+def suites():
+    """docs/testing.md's list of the suites that run beside the others, each as its row says."""
+    beside = [r for r in ROWS if r.get("suite") == "beside"]
+    lines = [f"  - {r['title']} (preset `{r['name']}`): {r['tests']}." for r in beside]
+    return "\n".join(lines + [f"- These {len(beside)} suites run side by side, while the others run."])
 
 
 def test_preset(r):
@@ -195,9 +216,11 @@ def made():
     with open(os.path.join(ROOT, "tools/release/THIRD-PARTY-NOTICES.txt")) as f:
         out["tools/release/THIRD-PARTY-NOTICES.txt"] = notices(f.read())
     for path, marker, content in (("README.md", "platforms", readme_list()),
-                                  ("docs/releases.md", "archives", releases_rows())):
+                                  ("docs/releases.md", "archives", releases_rows()),
+                                  ("docs/building.md", "builds", builds_rows()),
+                                  ("docs/testing.md", "suites", suites())):
         with open(os.path.join(ROOT, path)) as f:
-            out[path] = between(f.read(), marker, content, path)
+            out[path] = between(out.get(path) or f.read(), marker, content, path)
     return out
 
 

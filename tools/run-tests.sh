@@ -53,12 +53,11 @@ fi
 # (platforms.json's target_root).
 declare -A target_root
 for platform in $(python3 tools/platforms.py list); do
-  arch=$(python3 tools/platforms.py get "$platform" target_root)
+  [ -n "$(python3 tools/platforms.py get "$platform" target_root arch)" ] || continue
   group=$(python3 tools/platforms.py get "$platform" group)
-  [ -n "$arch" ] || continue
   target_root[$platform]=build-$platform/target-root
-  if group_ok "$group" && ! bash tools/lib/target-root.sh "$arch" "${target_root[$platform]}"; then
-    echo "could not make ${target_root[$platform]}, the $arch JRE and C libraries" >&2
+  if group_ok "$group" && ! bash tools/lib/target-root.sh "$platform" "${target_root[$platform]}"; then
+    echo "could not make ${target_root[$platform]}, the $platform JRE and C libraries" >&2
     target_root[$platform]=
   fi
 done

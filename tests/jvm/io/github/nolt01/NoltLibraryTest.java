@@ -7,7 +7,11 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import java.nio.file.Paths;
+import java.util.Arrays;
+import java.util.function.Supplier;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
@@ -22,8 +26,11 @@ class NoltLibraryTest {
         "Linux, amd64, 64, linux-x86_64",
         "Linux, x86_64, 64, linux-x86_64",
         "Linux, aarch64, 64, linux-aarch64",
-        // a 32-bit ARM JVM, on a 32-bit or an aarch64 kernel alike
-        "Linux, arm, 32, linux-armhf",
+        // a 32-bit ARM JVM that names its port, or a CPU only armel runs
+        "Linux, armhf, 32, linux-armhf",
+        "Linux, armel, 32, linux-armel",
+        "Linux, armv5tel, 32, linux-armel",
+        "Linux, mips64el, 64, linux-mips64el",
         "Linux, ppc64le, 64, linux-ppc64le",
         "Linux, s390x, 64, linux-s390x",
         // a 32-bit x86 JVM, on a 32-bit or a 64-bit kernel alike
@@ -46,7 +53,7 @@ class NoltLibraryTest {
         "Darwin, aarch64, 64, macos-aarch64",
     })
     void supported(String osName, String osArch, String dataModel, String platform) {
-        assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel));
+        assertEquals(platform, NoltLibrary.platform(osName, osArch, dataModel, NOT_ASKED));
         assertTrue(Platforms.ALL.contains(platform));
         assertEquals(platform.startsWith("windows") ? "nolt01.dll"
                         : platform.startsWith("macos") ? "libnolt01.dylib" : "libnolt01.so",
@@ -62,6 +69,9 @@ class NoltLibraryTest {
         "Linux, riscv32, 32",
         "Linux, aarch64, 32",       // ILP32
         "Linux, amd64, 32",         // x32
+        "Linux, mips64, 64",        // big-endian MIPS
+        "Linux, mipsel, 32",
+        "Linux, arm, 64",
         "Windows 11, arm, 32",
         "FreeBSD, amd64, 64",
         "SunOS, sparcv9, 64",
@@ -69,11 +79,73 @@ class NoltLibraryTest {
     })
     void unsupported(String osName, String osArch, String dataModel) {
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
-                () -> NoltLibrary.platform(osName, osArch, dataModel));
+                () -> NoltLibrary.platform(osName, osArch, dataModel, NOT_ASKED));
         String m = e.getMessage();
         assertTrue(m.contains("os.name \"" + osName + "\"") && m.contains("os.arch \"" + osArch + "\""), m);
         for (String platform : NoltLibrary.PLATFORMS) assertTrue(m.contains(platform), m);
         assertTrue(m.contains("-D" + NoltLibrary.LIBRARY_PROPERTY + "="), m);
+    }
+
+    /** Where os.arch names one platform, the JVM's program is not read. */
+    private static final Supplier<String> NOT_ASKED = () -> {
+        throw new AssertionError("asked for the float ABI");
+    };
+
+    /**
+     * A 32-bit ARM JVM reports os.arch "arm" (OpenJDK) or the CPU's name, and an empty
+     * sun.arch.abi, with hard and soft float alike; an armel userland on an ARMv7 CPU says armv7l.
+     * The float ABI flag in the e_flags of its program's ELF header decides (0x05000400 in Debian's
+     * armhf java, 0x05000200 in its armel java); without one, the first of them, armhf.
+     */
+    @ParameterizedTest(name = "{0}, {1} 0x{2} -> {3}")
+    @CsvSource({
+        "arm, 40, 05000400, linux-armhf",
+        "arm, 40, 05000200, linux-armel",
+        "armv7l, 40, 05000400, linux-armhf",
+        "armv7l, 40, 05000200, linux-armel",
+        "armv6l, 40, 05000400, linux-armhf",
+        "armv6l, 40, 05000200, linux-armel",
+        "arm, 40, 05000000, linux-armhf",   // EABI 5, no float flag
+        "arm, 40, 04000200, linux-armhf",   // not EABI 5: the flag means something else
+        "arm, 3, 05000200, linux-armhf",    // not an ARM program (EM_386)
+    })
+    void armFloatAbiFromTheElfHeader(String osArch, int machine, String flags, String platform) {
+        for (boolean little : new boolean[] {true, false}) {
+            byte[] header = elfHeader(little, machine, Integer.parseUnsignedInt(flags, 16));
+            int[] asked = {0};
+            assertEquals(platform, NoltLibrary.platform("Linux", osArch, "32", () -> {
+                asked[0]++;
+                return Platforms.floatAbi(header);
+            }));
+            assertEquals(1, asked[0]);
+        }
+    }
+
+    /** A hard-float ARM header with one byte changed, or cut short, says no float ABI. */
+    @ParameterizedTest(name = "byte {0} = {1}: no float ABI")
+    @CsvSource({
+        "0, 0x7e",   // not ELF
+        "3, 0x47",   // "G"
+        "4, 2",      // ELFCLASS64
+        "5, 3",      // no byte order
+        "18, 62",    // EM_X86_64
+        "-1, 51",    // cut short: 51 bytes
+    })
+    void noFloatAbiFromAnyOtherFile(int offset, int value) {
+        byte[] header = elfHeader(true, 40, 0x05000400);
+        assertEquals("hard", Platforms.floatAbi(header));
+        if (offset < 0) header = Arrays.copyOf(header, value);
+        else header[offset] = (byte) value;
+        assertEquals(null, Platforms.floatAbi(header));
+    }
+
+    /** An ELF32 header with this byte order, e_machine and e_flags (the rest as a program's). */
+    private static byte[] elfHeader(boolean little, int machine, int flags) {
+        ByteBuffer b = ByteBuffer.allocate(52).order(little ? ByteOrder.LITTLE_ENDIAN : ByteOrder.BIG_ENDIAN);
+        b.put(new byte[] {0x7f, 'E', 'L', 'F', 1, (byte) (little ? 1 : 2), 1});
+        b.putShort(16, (short) 2).putShort(18, (short) machine).putInt(20, 1).putInt(36, flags)
+                .putShort(40, (short) 52);
+        return b.array();
     }
 
     @ParameterizedTest(name = "the mount table''s \"{0}\" is {1}")
