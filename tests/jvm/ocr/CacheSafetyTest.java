@@ -281,18 +281,35 @@ class CacheSafetyTest {
         return path;
     }
 
-    /** Loads the library as an application does, says its path, and lives until it is killed. */
+    /**
+     * Loads the library as an application does and says its path, asks a second copy of the jar
+     * (a class loader of its own, as a web application has) for its path too with the argument
+     * "2", and lives until it is killed.
+     */
     static final class Lives {
         public static void main(String[] args) throws Exception {
             System.load(io.github.nolt01.NoltLibrary.path().toString());
             System.out.println("library " + io.github.nolt01.NoltLibrary.path());
+            if (args.length > 0) {
+                java.net.URL jar = io.github.nolt01.NoltLibrary.class.getProtectionDomain().getCodeSource()
+                        .getLocation();
+                ClassLoader other = new java.net.URLClassLoader(new java.net.URL[] {jar},
+                        ClassLoader.getPlatformClassLoader());
+                System.out.println("library " + other.loadClass("io.github.nolt01.NoltLibrary")
+                        .getMethod("path").invoke(null));
+            }
             System.out.flush();
             Thread.sleep(Long.MAX_VALUE);
         }
     }
 
-    /** A victim's JVM, started by PREFIX (after the user), that has loaded LIBRARY and lives on. */
-    record Live(Process process, Path library) {
+    /** A victim's JVM that has LIBRARIES (one per copy of the jar) and lives on. */
+    record Live(Process process, List<Path> libraries) {
+        Path library() {
+            return libraries.get(0);
+        }
+
+
         /** Killed with SIGKILL: nothing of the JVM's own runs. */
         void kill() throws InterruptedException {
             process.destroyForcibly();
@@ -302,35 +319,46 @@ class CacheSafetyTest {
 
     /** A victim's JVM without a home that lives until it is killed, as PREFIX (a umask) starts it. */
     Live live(List<String> prefix) throws Exception {
+        return live(VICTIM, prefix, 1);
+    }
+
+    /** The same as USER, with COPIES (1 or 2) copies of the jar. */
+    Live live(int user, List<String> prefix, int copies) throws Exception {
         Path tests = work.resolve("bin").resolve("tests.jar");
         if (!Files.exists(tests)) {
             Files.copy(Path.of(System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0]), tests);
             Files.setPosixFilePermissions(tests, PosixFilePermissions.fromString("rw-r--r--"));
         }
-        List<String> command = new ArrayList<>(OtherUsers.as(VICTIM));
+        List<String> command = new ArrayList<>(OtherUsers.as(user));
         command.addAll(prefix);
         command.addAll(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
                 "-XX:-UsePerfData", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp, "-cp", jar + ":" + tests,
                 Lives.class.getName()));
+        if (copies > 1) command.add("2");
         Path err = Files.createTempFile(work, "live", ".err");
         Process p = new ProcessBuilder(command).redirectError(err.toFile()).start();
-        String line;
-        try {
-            line = CompletableFuture.supplyAsync(() -> {
-                try {
-                    return new java.io.BufferedReader(new java.io.InputStreamReader(p.getInputStream())).readLine();
-                } catch (IOException e) {
-                    throw new java.io.UncheckedIOException(e);
-                }
-            }).get(60, TimeUnit.SECONDS);
-        } catch (java.util.concurrent.TimeoutException e) {
-            line = null;
+        java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(p.getInputStream()));
+        List<Path> libraries = new ArrayList<>();
+        while (libraries.size() < copies) {
+            String line;
+            try {
+                line = CompletableFuture.supplyAsync(() -> {
+                    try {
+                        return out.readLine();
+                    } catch (IOException e) {
+                        throw new java.io.UncheckedIOException(e);
+                    }
+                }).get(60, TimeUnit.SECONDS);
+            } catch (java.util.concurrent.TimeoutException e) {
+                line = null;
+            }
+            if (line == null || !line.startsWith("library ")) {
+                p.destroyForcibly();
+                throw new AssertionError("the JVM loaded nothing: " + line + "\n" + Files.readString(err));
+            }
+            libraries.add(Path.of(line.substring("library ".length())));
         }
-        if (line == null || !line.startsWith("library ")) {
-            p.destroyForcibly();
-            throw new AssertionError("the JVM loaded nothing: " + line + "\n" + Files.readString(err));
-        }
-        return new Live(p, Path.of(line.substring("library ".length())));
+        return new Live(p, libraries);
     }
 
     /** The folders NOLT01-UID-* in the temporary folder, by name. */
@@ -365,9 +393,10 @@ class CacheSafetyTest {
     /**
      * 50 JVMs, one after the other, each killed (SIGKILL) once it has loaded the library from a
      * folder of its own, the fallback name being another user's: each start removes what the last
-     * left, so one folder is left, and nothing that is not a dead JVM's own is touched. The folders'
-     * names are not to be guessed: no two alike, nor alike in their first 8 characters (a time, a
-     * count or a process id would be), nor shorter than 12.
+     * left, so one folder is left, and nothing that is not a dead JVM's own is touched, by the
+     * victim nor by root. The folders' names are random numbers, not to be guessed: no two of the
+     * 50 closer than 10^10 (a time, a count or a process id would be; two of 50 random 64-bit
+     * numbers are, once in a million runs).
      */
     @Test
     void theFoldersOfKilledJvmsAreRemovedAndNoOneElsesIsTouched() throws Exception {
@@ -402,25 +431,37 @@ class CacheSafetyTest {
         assertEquals(before, after, "another user's folder, a link and an open folder untouched");
         assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt"))),
                 contents(notes), "what the cache makes removed, and nothing else");
+        // Root, whom no permission stops, leaves another user's folder of that name alone too.
+        folder(tmp.resolve("nolt01-0"), ATTACKER, "rwx------");
+        Path attackers = leftOver(tmp.resolve("nolt01-0-attackers"), ATTACKER, "rwx------");
+        java.util.Map<Path, String> theirs = contents(attackers);
+        live(0, List.of(), 1).kill();
+        assertEquals(theirs, contents(attackers), "another user's folder untouched by root");
 
-        assertEquals(50, new java.util.HashSet<>(names).size(), "50 names: " + names);
-        java.util.Map<String, String> heads = new java.util.HashMap<>();
+        List<java.math.BigInteger> numbers = new ArrayList<>();
         for (String name : names) {
-            String random = name.substring(prefix.length());
-            assertTrue(random.length() >= 12, name);
-            String other = heads.put(random.substring(0, 8), name);
-            assertEquals(null, other, "alike: " + name + " and " + other);
+            assertTrue(name.substring(prefix.length()).matches("[0-9]+"), name);
+            numbers.add(new java.math.BigInteger(name.substring(prefix.length())));
+        }
+        numbers.sort(null);
+        for (int i = 1; i < numbers.size(); i++) {
+            assertTrue(numbers.get(i).subtract(numbers.get(i - 1)).compareTo(java.math.BigInteger.TEN.pow(10)) > 0,
+                    "names too close to be random: " + numbers);
         }
     }
 
     /**
-     * Eight of the victim's JVMs start at the same moment (a barrier), each cleaning up while the
-     * others make their folders, then a ninth: every folder of a live JVM is still whole. Once
-     * they are killed, the next start leaves its own folder only.
+     * A JVM with two copies of the jar lives, eight of the victim's JVMs start at the same moment
+     * (a barrier), each cleaning up while the others make their folders, then one more: every
+     * folder of a live JVM is still whole. Once they are killed, the next start leaves its own
+     * folder only.
      */
     @Test
     void aLiveJvmsFolderIsNeverRemoved() throws Exception {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        // Two copies of the jar in one JVM, each with a folder of its own: the second never
+        // touches the first's lock (closing a channel to it would end the JVM's lock).
+        List<Live> lives = new ArrayList<>(List.of(live(VICTIM, List.of(), 2)));
         java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(8);
         java.util.concurrent.ExecutorService pool = java.util.concurrent.Executors.newFixedThreadPool(8);
         List<CompletableFuture<Live>> starting = new ArrayList<>();
@@ -435,15 +476,19 @@ class CacheSafetyTest {
             }, pool));
         }
         pool.shutdown();
-        List<Live> lives = new ArrayList<>();
         try {
             for (CompletableFuture<Live> l : starting) lives.add(l.get());
             lives.add(live(List.of()));
+            List<String> folders = new ArrayList<>();
             for (Live l : lives) {
-                assertEquals(JarTest.listed()[0], JarTest.sha256(l.library()), l.library() + " whole");
-                assertTrue(Files.isRegularFile(l.library().getParent().resolveSibling("nolt01.lock")), l.library() + " locked");
+                for (Path library : l.libraries()) {
+                    assertEquals(JarTest.listed()[0], JarTest.sha256(library), library + " whole");
+                    assertTrue(Files.isRegularFile(library.getParent().resolveSibling("nolt01.lock")), library + " locked");
+                    folders.add(library.getParent().getParent().getFileName().toString());
+                }
             }
-            assertEquals(9, privateFolders().size());
+            folders.sort(null);
+            assertEquals(folders, privateFolders(), "a folder for each copy of the jar, each live");
         } finally {
             for (Live l : lives) l.kill();
         }
