@@ -287,17 +287,22 @@ class CacheSafetyTest {
      * "2", and lives until it is killed.
      */
     static final class Lives {
+        // In use as a web application's class loader is while it runs: its copy of the jar
+        // keeps its lock as long (and once the loader is collected, the library goes with it).
+        static ClassLoader other;
+
         public static void main(String[] args) throws Exception {
             System.load(io.github.nolt01.NoltLibrary.path().toString());
             System.out.println("library " + io.github.nolt01.NoltLibrary.path());
             if (args.length > 0) {
                 java.net.URL jar = io.github.nolt01.NoltLibrary.class.getProtectionDomain().getCodeSource()
                         .getLocation();
-                ClassLoader other = new java.net.URLClassLoader(new java.net.URL[] {jar},
-                        ClassLoader.getPlatformClassLoader());
+                other = new java.net.URLClassLoader(new java.net.URL[] {jar}, ClassLoader.getPlatformClassLoader());
                 System.out.println("library " + other.loadClass("io.github.nolt01.NoltLibrary")
                         .getMethod("path").invoke(null));
             }
+            // A lock kept by nothing would go with its channel now.
+            System.gc();
             System.out.flush();
             Thread.sleep(Long.MAX_VALUE);
         }
@@ -402,7 +407,10 @@ class CacheSafetyTest {
     void theFoldersOfKilledJvmsAreRemovedAndNoOneElsesIsTouched() throws Exception {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
         String prefix = "nolt01-" + VICTIM + "-";
-        List<Path> others = List.of(
+        // As a JVM leaves its folder between making and locking it: a live one's, maybe.
+        Path unlocked = leftOver(tmp.resolve(prefix + "unlocked"), VICTIM, "rwx------");
+        Files.delete(unlocked.resolve("nolt01.lock"));
+        List<Path> others = List.of(unlocked,
                 leftOver(tmp.resolve(prefix + "attackers"), ATTACKER, "rwx------"),
                 link(tmp.resolve(prefix + "link"), leftOver(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER),
                 leftOver(tmp.resolve(prefix + "open"), VICTIM, "rwxr-xr-x"));
@@ -422,13 +430,13 @@ class CacheSafetyTest {
             live.kill();
         }
         List<String> left = new ArrayList<>(List.of(prefix + "attackers", prefix + "link", prefix + "notes",
-                prefix + "open", names.get(49)));
+                prefix + "open", prefix + "unlocked", names.get(49)));
         left.sort(null);
         assertEquals(left, privateFolders(), "one folder of a killed JVM left, and those that are not one's");
         java.util.Map<Path, String> after = new java.util.TreeMap<>();
         for (Path p : others) after.putAll(contents(p));
         after.putAll(contents(work.resolve("mine")));
-        assertEquals(before, after, "another user's folder, a link and an open folder untouched");
+        assertEquals(before, after, "another user's folder, a link, an open and an unlocked folder untouched");
         assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt"))),
                 contents(notes), "what the cache makes removed, and nothing else");
         // Root, whom no permission stops, leaves another user's folder of that name alone too.
