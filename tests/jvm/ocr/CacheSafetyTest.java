@@ -459,14 +459,34 @@ class CacheSafetyTest {
     }
 
     /**
-     * A JVM with two copies of the jar lives, eight of the victim's JVMs start at the same moment
-     * (a barrier), each cleaning up while the others make their folders, then one more: every
-     * folder of a live JVM is still whole. Once they are killed, the next start leaves its own
+     * A temporary folder that all may write and that is not sticky lets others rename what is in
+     * it: with the fallback name taken there, nothing is made in it and nothing removed.
+     */
+    @Test
+    void anOpenTemporaryFolderGetsNoFolderOfTheJvmsOwnAndNothingRemoved() throws Exception {
+        Files.setAttribute(tmp, "unix:mode", 0777);
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        Path left = leftOver(tmp.resolve("nolt01-" + VICTIM + "-left"), VICTIM, "rwx------");
+        java.util.Map<Path, String> before = contents(left);
+        ChildJvm.Run run = run(VICTIM, "?", List.of());
+        refused(run, "a new folder in " + tmp + ": " + tmp + " can be written by group or others (0777 rwxrwxrwx): "
+                + "another user could swap what is in it");
+        assertEquals(List.of("nolt01-" + VICTIM + "-left"), privateFolders());
+        assertEquals(before, contents(left), "nothing removed");
+    }
+
+    /**
+     * Three JVMs are killed, a JVM with two copies of the jar lives, eight of the victim's JVMs
+     * start at the same moment (a barrier), each removing the dead JVMs' folders while the others
+     * do too and make their own, then one more: every folder of a live JVM is still whole, and
+     * the dead ones' are gone. Once they are killed, the next start leaves its own
      * folder only.
      */
     @Test
     void aLiveJvmsFolderIsNeverRemoved() throws Exception {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        // Three killed JVMs' folders, for the eight to remove at once.
+        for (int i = 0; i < 3; i++) live(List.of()).kill();
         // Two copies of the jar in one JVM, each with a folder of its own: the second never
         // touches the first's lock (closing a channel to it would end the JVM's lock).
         List<Live> lives = new ArrayList<>(List.of(live(VICTIM, List.of(), 2)));

@@ -134,14 +134,19 @@ final class CacheFolders {
       made.toFile().deleteOnExit();
       return new Place(fallback.existing, made.getFileName(), false);
     }
+    // Nothing is removed or made where another user could rename what is in
+    // the folder (one that all may write and that is not sticky).
+    Path dir = FolderRules.safeFolder(fallback.existing);
     Properties properties = System.getProperties();
     synchronized (properties) {
       String own = properties.getProperty(OWN, "/");
-      removeLeftOvers(fallback.existing, prefix, own);
+      removeLeftOvers(dir, prefix, own);
       for (int attempt = 1; ; attempt++) {
         Path made =
             Files.createTempDirectory(
-                fallback.existing, prefix, PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
+                dir,
+                prefix,
+                PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
         Files.setPosixFilePermissions(made, FolderRules.ownerOnly()); // whatever the umask
         FileChannel lock = lock(made);
         if (lock != null) {
@@ -150,12 +155,12 @@ final class CacheFolders {
           // Removed at exit after what goes in it, which is registered later.
           made.toFile().deleteOnExit();
           made.resolve(LOCK).toFile().deleteOnExit();
-          return new Place(fallback.existing, made.getFileName(), false);
+          return new Place(dir, made.getFileName(), false);
         }
         // Another start took it for a dead JVM's between the two steps, and
         // removes it.
         if (attempt == 3) {
-          throw new IOException("cannot lock a new folder in " + fallback.existing + ": " + made);
+          throw new IOException("cannot lock a new folder in " + dir + ": " + made);
         }
       }
     }

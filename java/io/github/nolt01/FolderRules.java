@@ -16,6 +16,7 @@ import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayDeque;
+import java.util.ArrayList;
 import java.util.Deque;
 import java.util.List;
 import java.util.Map;
@@ -28,11 +29,11 @@ import java.util.Set;
  * <p>On POSIX systems every folder of the real path must belong to root or to this JVM's user and
  * be writable by neither group nor others; above the cache folder a sticky folder ({@code /tmp})
  * that others can write is allowed, since the entry on the way in it is the user's or root's too,
- * and no one else may rename or remove that. A symbolic link on the way is followed only when it belongs to
- * the user or root, and the path handed on is the real one, without links, so that a link changed
- * afterwards changes nothing. Missing folders are made only once the whole path is known to be
- * usable, and never at or above the folder that must exist already (the home, say). Windows has
- * its own rules, in {@link WindowsRules}.
+ * and no one else may rename or remove that. A symbolic link on the way is followed only when it
+ * belongs to the user or root, and the path handed on is the real one, without links, so that a
+ * link changed afterwards changes nothing. Missing folders are made only once the whole path is
+ * known to be usable, and never at or above the folder that must exist already (the home, say).
+ * Windows has its own rules, in {@link WindowsRules}.
  */
 final class FolderRules {
   private FolderRules() {}
@@ -59,6 +60,17 @@ final class FolderRules {
     Path start = walk(absolute.getRoot(), names(absolute), false, inside, made);
     Path real = walk(start, names(below), true, inside, made);
     onlyMine(real, attributes(real));
+    return real;
+  }
+
+  /**
+   * The real path of the folder DIR (POSIX only), once every folder down to it passed the rules and
+   * DIR itself lets no one else rename what is in it: sticky, or written by no one else.
+   */
+  static Path safeFolder(Path dir) throws IOException {
+    Path absolute = dir.toAbsolutePath();
+    Path real = walk(absolute.getRoot(), names(absolute), false, "", new ArrayList<>());
+    openFolder(real, attributes(real));
     return real;
   }
 
@@ -296,13 +308,17 @@ final class FolderRules {
    */
   static boolean isPrivateFolder(Path path) throws IOException {
     Map<String, Object> a = attributesIfThere(path);
-    return a != null && isFolder(a) && (Integer) a.get("uid") == uid() && (mode(a) & 07777) == 0700;
+    return a != null
+        && isFolder(a)
+        && (Integer) a.get("uid") == uid()
+        && (mode(a) & 07777) == 0700;
   }
 
   /** The identity (device and inode) of the plain file at PATH, never a link's target; else null. */
   static Object plainFileKey(Path path) throws IOException {
     try {
-      BasicFileAttributes a = Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+      BasicFileAttributes a =
+          Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
       return a.isRegularFile() ? a.fileKey() : null;
     } catch (NoSuchFileException e) {
       return null;
