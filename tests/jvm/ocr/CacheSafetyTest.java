@@ -314,7 +314,6 @@ class CacheSafetyTest {
             return libraries.get(0);
         }
 
-
         /** Killed with SIGKILL: nothing of the JVM's own runs. */
         void kill() throws InterruptedException {
             process.destroyForcibly();
@@ -327,7 +326,7 @@ class CacheSafetyTest {
         return live(VICTIM, prefix, 1);
     }
 
-    /** The same as USER, with COPIES (1 or 2) copies of the jar. */
+    /** The same as USER, with COPIES (1, or 2: a second class loader) copies of the jar. */
     Live live(int user, List<String> prefix, int copies) throws Exception {
         Path tests = work.resolve("bin").resolve("tests.jar");
         if (!Files.exists(tests)) {
@@ -337,8 +336,8 @@ class CacheSafetyTest {
         List<String> command = new ArrayList<>(OtherUsers.as(user));
         command.addAll(prefix);
         command.addAll(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                "-XX:-UsePerfData", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp, "-cp", jar + ":" + tests,
-                Lives.class.getName()));
+                "-XX:-UsePerfData", "-XX:+UseSerialGC", "-Xmx32m", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp,
+                "-cp", jar + ":" + tests, Lives.class.getName()));
         if (copies > 1) command.add("2");
         Path err = Files.createTempFile(work, "live", ".err");
         Process p = new ProcessBuilder(command).redirectError(err.toFile()).start();
