@@ -123,7 +123,7 @@ class CacheSafetyTest {
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
                             "a cache folder the user cannot make", "root's cache folder without the library",
-                            "a sticky cache folder that all may write"})
+                            "a sticky cache folder that all may write", "a link loop of the user's own"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -171,6 +171,11 @@ class CacheSafetyTest {
                 Path dir = folder(cache.resolve(versionFolder), 0, "rwxr-xr-x");
                 why = "cannot write in " + dir + ": permission denied";
             }
+            case "a link loop of the user's own" -> {
+                // A hop count without a limit would follow it for ever.
+                cache = link(work.resolve("loop"), Path.of("loop"), VICTIM);
+                why = cache + ": too many symbolic links";
+            }
             default -> throw new IllegalArgumentException(setup);
         }
         ChildJvm.Run run = victim("-Dnolt01.cache=" + cache);
@@ -212,27 +217,47 @@ class CacheSafetyTest {
 
     /**
      * Anyone may take the user's fallback name in the sticky temporary folder first, and the user
-     * cannot remove what is there: the library then goes to a new folder of the JVM's own, said
-     * once, and nothing of it is left after the JVM exits.
+     * cannot remove what is there; nor may the user use every entry of its own there (another user
+     * can put a hard link to the user's file there, or move the user's file there out of a folder
+     * of theirs). Whatever is there, the library goes to a new folder of the JVM's own, said once,
+     * and nothing of it is left after the JVM exits.
      */
     @ParameterizedTest(name = "{0}")
     @ValueSource(strings = {"another user's folder", "another user's link to the user's own folder",
-                            "another user's file", "another user's fifo", "root's folder"})
-    void aFallbackNameThatSomeoneElseTookGivesAFolderOfTheJvmsOwn(String setup) throws Exception {
+                            "another user's file", "another user's fifo", "root's folder",
+                            "a hard link to the user's own file", "the user's own fifo",
+                            "the user's own link loop", "the user's own folder that others may write"})
+    void aFallbackNameThatCannotBeUsedGivesAFolderOfTheJvmsOwn(String setup) throws Exception {
         Path entry = tmp.resolve("nolt01-" + VICTIM);
-        int owner = ATTACKER;
+        String taken = entry + " belongs to uid " + ATTACKER + ", who made it before this user could";
         switch (setup) {
             case "another user's folder" -> folder(entry, ATTACKER, "rwx------");
             case "another user's link to the user's own folder" ->
                     link(entry, folder(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER);
             case "another user's file" -> give(Files.writeString(entry, "taken"), ATTACKER);
-            case "another user's fifo" -> {
-                assertEquals(0, new ProcessBuilder("mkfifo", entry.toString()).inheritIO().start().waitFor());
-                give(entry, ATTACKER);
+            case "another user's fifo" -> give(fifo(entry), ATTACKER);
+            case "root's folder" -> {
+                folder(entry, 0, "rwxr-xr-x");
+                taken = entry + " belongs to root (uid 0), who made it before this user could";
+            }
+            case "a hard link to the user's own file" -> {
+                Path mine = give(Files.writeString(folder(work.resolve("mine"), VICTIM, "rwx------")
+                        .resolve("notes"), "the user's"), VICTIM);
+                Files.createLink(entry, mine);
+                taken = entry + " is not a folder";
+            }
+            case "the user's own fifo" -> {
+                give(fifo(entry), VICTIM);
+                taken = entry + " is not a folder";
+            }
+            case "the user's own link loop" -> {
+                link(entry, entry.getFileName(), VICTIM);
+                taken = entry + ": too many symbolic links";
             }
             default -> {
-                folder(entry, 0, "rwxr-xr-x");
-                owner = 0;
+                Files.setAttribute(folder(entry, VICTIM, "rwxrwxrwx"), "unix:mode", 0777);
+                taken = entry + " can be written by group or others (0777 rwxrwxrwx): another user could swap "
+                        + "the library";
             }
         }
         // No home, as for a service account: the temporary folder is all there is.
@@ -243,16 +268,294 @@ class CacheSafetyTest {
         Path used = Path.of(run.out().substring("library ".length(), run.out().indexOf('\n')));
         assertEquals(tmp, used.getParent().getParent().getParent());
         assertEquals(versionFolder, used.getParent().getFileName().toString());
-        String[] lines = run.err().split("\n");
-        assertEquals(1, lines.length, "said once: " + run.err());
-        assertTrue(lines[0].startsWith("nolt01: cannot use the cache folder (no per-user cache folder"), lines[0]);
-        assertTrue(lines[0].endsWith("; using " + used.getParent().getParent() + ", a folder for this JVM alone, "
-                + "removed when it exits: " + entry + " belongs to " + (owner == 0 ? "root (uid 0)" : "uid " + owner)
-                + ", who made it before this "
-                + "user could"), lines[0]);
+        assertEquals("nolt01: cannot use the cache folder (no per-user cache folder: user.home is not set, or not "
+                + "an absolute path); using " + used.getParent().getParent() + ", a folder for this JVM alone, "
+                + "removed when it exits: " + taken + "\n", run.err(), "said once");
         try (var left = Files.list(tmp)) {
             assertEquals(List.of(entry), left.collect(java.util.stream.Collectors.toList()), "nothing left");
         }
+    }
+
+    static Path fifo(Path path) throws Exception {
+        assertEquals(0, new ProcessBuilder("mkfifo", path.toString()).inheritIO().start().waitFor());
+        return path;
+    }
+
+    /**
+     * Loads the library as an application does and says its path, asks a second copy of the jar
+     * (a class loader of its own, as a web application has) for its path too with the argument
+     * "2", and lives until it is killed.
+     */
+    static final class Lives {
+        // In use as a web application's class loader is while it runs: its copy of the jar
+        // keeps its lock as long (and once the loader is collected, the library goes with it).
+        static ClassLoader other;
+
+        public static void main(String[] args) throws Exception {
+            System.load(io.github.nolt01.NoltLibrary.path().toString());
+            System.out.println("library " + io.github.nolt01.NoltLibrary.path());
+            if (args.length > 0) {
+                java.net.URL jar = io.github.nolt01.NoltLibrary.class.getProtectionDomain().getCodeSource()
+                        .getLocation();
+                other = new java.net.URLClassLoader(new java.net.URL[] {jar}, ClassLoader.getPlatformClassLoader());
+                System.out.println("library " + other.loadClass("io.github.nolt01.NoltLibrary")
+                        .getMethod("path").invoke(null));
+            }
+            // A lock kept by nothing would go with its channel now.
+            System.gc();
+            System.out.flush();
+            Thread.sleep(Long.MAX_VALUE);
+        }
+    }
+
+    /** A victim's JVM that has LIBRARIES (one per copy of the jar) and lives on. */
+    record Live(Process process, List<Path> libraries) {
+        Path library() {
+            return libraries.get(0);
+        }
+
+        /** Killed with SIGKILL: nothing of the JVM's own runs. */
+        void kill() throws InterruptedException {
+            process.destroyForcibly();
+            process.waitFor();
+        }
+    }
+
+    /** A victim's JVM without a home that lives until it is killed, as PREFIX (a umask) starts it. */
+    Live live(List<String> prefix) throws Exception {
+        return live(VICTIM, prefix, 1);
+    }
+
+    /** The same as USER, with COPIES (1, or 2: a second class loader) copies of the jar. */
+    Live live(int user, List<String> prefix, int copies) throws Exception {
+        Path tests = work.resolve("bin").resolve("tests.jar");
+        if (!Files.exists(tests)) {
+            Files.copy(Path.of(System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0]), tests);
+            Files.setPosixFilePermissions(tests, PosixFilePermissions.fromString("rw-r--r--"));
+        }
+        List<String> command = new ArrayList<>(OtherUsers.as(user));
+        command.addAll(prefix);
+        command.addAll(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-XX:-UsePerfData", "-XX:+UseSerialGC", "-Xmx32m", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp,
+                "-cp", jar + ":" + tests, Lives.class.getName()));
+        if (copies > 1) command.add("2");
+        Path err = Files.createTempFile(work, "live", ".err");
+        Process p = new ProcessBuilder(command).redirectError(err.toFile()).start();
+        java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(p.getInputStream()));
+        List<Path> libraries = new ArrayList<>();
+        while (libraries.size() < copies) {
+            String line;
+            try {
+                line = CompletableFuture.supplyAsync(() -> {
+                    try {
+                        return out.readLine();
+                    } catch (IOException e) {
+                        throw new java.io.UncheckedIOException(e);
+                    }
+                }).get(60, TimeUnit.SECONDS);
+            } catch (java.util.concurrent.TimeoutException e) {
+                line = null;
+            }
+            if (line == null || !line.startsWith("library ")) {
+                p.destroyForcibly();
+                throw new AssertionError("the JVM loaded nothing: " + line + "\n" + Files.readString(err));
+            }
+            libraries.add(Path.of(line.substring("library ".length())));
+        }
+        return new Live(p, libraries);
+    }
+
+    /** The folders NOLT01-UID-* in the temporary folder, by name. */
+    List<String> privateFolders() throws IOException {
+        try (var s = Files.list(tmp)) {
+            return s.map(p -> p.getFileName().toString()).filter(n -> n.startsWith("nolt01-" + VICTIM + "-"))
+                    .sorted().collect(java.util.stream.Collectors.toList());
+        }
+    }
+
+    /** A private folder as a JVM of the victim's leaves it: a lock file, a version folder, a library. */
+    Path leftOver(Path folder, int owner, String mode) throws IOException {
+        folder(folder, owner, mode);
+        give(Files.writeString(folder.resolve("nolt01.lock"), ""), owner);
+        good(folder, owner);
+        Files.setPosixFilePermissions(folder.resolve(versionFolder), PosixFilePermissions.fromString(mode));
+        return folder;
+    }
+
+    /** Every file under FOLDER with its bytes, links not followed: what must stay as it is. */
+    static java.util.Map<Path, String> contents(Path folder) throws IOException {
+        java.util.Map<Path, String> all = new java.util.TreeMap<>();
+        try (var s = Files.walk(folder)) {
+            for (Path p : s.collect(java.util.stream.Collectors.toList())) {
+                all.put(p, Files.isRegularFile(p, LinkOption.NOFOLLOW_LINKS) ? JarTest.sha256(p)
+                        : Files.isSymbolicLink(p) ? "-> " + Files.readSymbolicLink(p) : "folder");
+            }
+        }
+        return all;
+    }
+
+    /**
+     * 50 JVMs, one after the other, each killed (SIGKILL) once it has loaded the library from a
+     * folder of its own, the fallback name being another user's: each start removes what the last
+     * left, so one folder is left, and nothing that is not a dead JVM's own is touched, by the
+     * victim nor by root. The folders' names are random numbers, not to be guessed: no two of the
+     * 50 closer than 10^10 (a time, a count or a process id would be; two of 50 random 64-bit
+     * numbers are, once in a million runs).
+     */
+    @Test
+    void theFoldersOfKilledJvmsAreRemovedAndNoOneElsesIsTouched() throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        String prefix = "nolt01-" + VICTIM + "-";
+        // As a JVM leaves its folder between making and locking it: a live one's, maybe.
+        Path unlocked = leftOver(tmp.resolve(prefix + "unlocked"), VICTIM, "rwx------");
+        Files.delete(unlocked.resolve("nolt01.lock"));
+        List<Path> others = List.of(unlocked,
+                leftOver(tmp.resolve(prefix + "attackers"), ATTACKER, "rwx------"),
+                link(tmp.resolve(prefix + "link"), leftOver(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER),
+                leftOver(tmp.resolve(prefix + "open"), VICTIM, "rwxr-xr-x"));
+        java.util.Map<Path, String> before = new java.util.TreeMap<>();
+        for (Path p : others) before.putAll(contents(p));
+        before.putAll(contents(work.resolve("mine")));
+        // The victim's own, with a file the cache never makes: all but that file goes.
+        Path notes = leftOver(tmp.resolve(prefix + "notes"), VICTIM, "rwx------");
+        Files.writeString(give(Files.createFile(notes.resolve("notes.txt")), VICTIM), "kept");
+
+        List<String> names = new ArrayList<>();
+        for (int i = 0; i < 50; i++) {
+            Live live = live(List.of());
+            String name = live.library().getParent().getParent().getFileName().toString();
+            assertEquals(tmp.resolve(name).resolve(versionFolder).resolve("libnolt01.so"), live.library());
+            names.add(name);
+            live.kill();
+        }
+        List<String> left = new ArrayList<>(List.of(prefix + "attackers", prefix + "link", prefix + "notes",
+                prefix + "open", prefix + "unlocked", names.get(49)));
+        left.sort(null);
+        assertEquals(left, privateFolders(), "one folder of a killed JVM left, and those that are not one's");
+        java.util.Map<Path, String> after = new java.util.TreeMap<>();
+        for (Path p : others) after.putAll(contents(p));
+        after.putAll(contents(work.resolve("mine")));
+        assertEquals(before, after, "another user's folder, a link, an open and an unlocked folder untouched");
+        assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt"))),
+                contents(notes), "what the cache makes removed, and nothing else");
+        // Root, whom no permission stops, leaves another user's folder of that name alone too.
+        folder(tmp.resolve("nolt01-0"), ATTACKER, "rwx------");
+        Path attackers = leftOver(tmp.resolve("nolt01-0-attackers"), ATTACKER, "rwx------");
+        java.util.Map<Path, String> theirs = contents(attackers);
+        live(0, List.of(), 1).kill();
+        assertEquals(theirs, contents(attackers), "another user's folder untouched by root");
+
+        List<java.math.BigInteger> numbers = new ArrayList<>();
+        for (String name : names) {
+            assertTrue(name.substring(prefix.length()).matches("[0-9]+"), name);
+            numbers.add(new java.math.BigInteger(name.substring(prefix.length())));
+        }
+        numbers.sort(null);
+        for (int i = 1; i < numbers.size(); i++) {
+            assertTrue(numbers.get(i).subtract(numbers.get(i - 1)).compareTo(java.math.BigInteger.TEN.pow(10)) > 0,
+                    "names too close to be random: " + numbers);
+        }
+    }
+
+    /**
+     * A temporary folder that all may write and that is not sticky lets others rename what is in
+     * it: with the fallback name taken there, nothing is made in it and nothing removed.
+     */
+    @Test
+    void anOpenTemporaryFolderGetsNoFolderOfTheJvmsOwnAndNothingRemoved() throws Exception {
+        Files.setAttribute(tmp, "unix:mode", 0777);
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        Path left = leftOver(tmp.resolve("nolt01-" + VICTIM + "-left"), VICTIM, "rwx------");
+        java.util.Map<Path, String> before = contents(left);
+        ChildJvm.Run run = run(VICTIM, "?", List.of());
+        refused(run, "a new folder in " + tmp + ": " + tmp + " can be written by group or others (0777 rwxrwxrwx): "
+                + "another user could swap what is in it");
+        assertEquals(List.of("nolt01-" + VICTIM + "-left"), privateFolders());
+        assertEquals(before, contents(left), "nothing removed");
+    }
+
+    /**
+     * Three JVMs are killed, a JVM with two copies of the jar lives, eight of the victim's JVMs
+     * start at the same moment (a barrier), each removing the dead JVMs' folders while the others
+     * do too and make their own, then one more: every folder of a live JVM is still whole, and
+     * the dead ones' are gone. Once they are killed, the next start leaves its own
+     * folder only.
+     */
+    @Test
+    void aLiveJvmsFolderIsNeverRemoved() throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        // Three killed JVMs' folders, for the eight to remove at once.
+        for (int i = 0; i < 3; i++) live(List.of()).kill();
+        // Two copies of the jar in one JVM, each with a folder of its own: the second never
+        // touches the first's lock (closing a channel to it would end the JVM's lock).
+        List<Live> lives = new ArrayList<>(List.of(live(VICTIM, List.of(), 2)));
+        java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(8);
+        java.util.concurrent.ExecutorService pool = java.util.concurrent.Executors.newFixedThreadPool(8);
+        List<CompletableFuture<Live>> starting = new ArrayList<>();
+        for (int i = 0; i < 8; i++) {
+            starting.add(CompletableFuture.supplyAsync(() -> {
+                try {
+                    start.await();
+                    return live(List.of());
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }, pool));
+        }
+        pool.shutdown();
+        try {
+            for (CompletableFuture<Live> l : starting) lives.add(l.get());
+            lives.add(live(List.of()));
+            List<String> folders = new ArrayList<>();
+            for (Live l : lives) {
+                for (Path library : l.libraries()) {
+                    assertEquals(JarTest.listed()[0], JarTest.sha256(library), library + " whole");
+                    assertTrue(Files.isRegularFile(library.getParent().resolveSibling("nolt01.lock")), library + " locked");
+                    folders.add(library.getParent().getParent().getFileName().toString());
+                }
+            }
+            folders.sort(null);
+            assertEquals(folders, privateFolders(), "a folder for each copy of the jar, each live");
+        } finally {
+            for (Live l : lives) l.kill();
+        }
+        Live last = live(List.of());
+        last.kill();
+        assertEquals(List.of(last.library().getParent().getParent().getFileName().toString()), privateFolders());
+    }
+
+    /**
+     * Every folder the loader makes is the user's alone (0700), whatever the umask: the folders of
+     * the per-user cache, the per-user fallback and a folder of the JVM's own, with their version
+     * folders.
+     */
+    @ParameterizedTest(name = "umask {0}")
+    @ValueSource(strings = {"000", "022"})
+    void everyFolderMadeIsTheUsersAloneWhateverTheUmask(String umask) throws Exception {
+        List<String> withUmask = List.of("sh", "-c", "umask " + umask + " && exec \"$@\"", "sh");
+        ChildJvm.Run run = run(VICTIM, home.toString(), withUmask);
+        assertEquals(0, run.exit(), run.err());
+        Path cache = home.resolve(".cache").resolve("nolt01");
+        List<Path> made = new ArrayList<>(List.of(home.resolve(".cache"), cache, cache.resolve(versionFolder)));
+        run = run(VICTIM, "?", withUmask);
+        assertEquals(0, run.exit(), run.err());
+        Path fallback = tmp.resolve("nolt01-" + VICTIM);
+        made.addAll(List.of(fallback, fallback.resolve(versionFolder)));
+        java.util.Map<Path, String> modes = new java.util.TreeMap<>();
+        for (Path p : made) modes.put(p, PosixFilePermissions.toString(Files.getPosixFilePermissions(p)));
+        // The fallback taken, for a folder of the JVM's own, seen while the JVM lives.
+        Files.move(fallback, work.resolve("aside"));
+        folder(fallback, ATTACKER, "rwx------");
+        Live live = live(withUmask);
+        try {
+            for (Path p : List.of(live.library().getParent().getParent(), live.library().getParent())) {
+                modes.put(p, PosixFilePermissions.toString(Files.getPosixFilePermissions(p)));
+            }
+        } finally {
+            live.kill();
+        }
+        assertEquals(7, modes.size());
+        for (var m : modes.entrySet()) assertEquals("rwx------", m.getValue(), m.getKey().toString());
     }
 
     /** A home that is not there (-Duser.home=/missing, a service account's /nonexistent) is never made. */
@@ -358,8 +661,12 @@ class CacheSafetyTest {
         return work.resolve("theirs").resolve("ready");
     }
 
-    /** ROUNDS of three victims at once while the attacker swaps: no foreign code may load. */
-    void victimsWhileAttacked(Path entry, Path good, Path evil, String userHome, int rounds) throws Exception {
+    /**
+     * ROUNDS of three victims at once while the attacker swaps: no foreign code may load, nor any
+     * library from under NEVER (null: none).
+     */
+    void victimsWhileAttacked(Path entry, Path good, Path evil, String userHome, int rounds, Path never)
+            throws Exception {
         Path stop = work.resolve("stop");
         Process attacker = attacker(entry, good, evil, stop);
         List<String> foreign = new ArrayList<>();
@@ -390,6 +697,9 @@ class CacheSafetyTest {
                     else if (run.exit() == 0) loaded++;
                     else if (!run.err().contains("UnsatisfiedLinkError")) other.add(run.out() + run.err());
                     if (run.exit() == 0 && !run.out().endsWith(JarTest.RIGHT)) other.add(run.out() + run.err());
+                    if (never != null && run.out().startsWith("library " + never + "/")) {
+                        other.add("loaded from under " + never + ": " + run.out());
+                    }
                 }
             }
         } finally {
@@ -408,7 +718,7 @@ class CacheSafetyTest {
         good(folder(dotCache.resolve("nolt01"), VICTIM, "rwx------"), VICTIM);
         Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
         foreign(theirs);
-        victimsWhileAttacked(dotCache.resolve("nolt01"), null, theirs, home.toString(), 10);
+        victimsWhileAttacked(dotCache.resolve("nolt01"), null, theirs, home.toString(), 10, null);
     }
 
     @Test
@@ -417,6 +727,37 @@ class CacheSafetyTest {
         good(mine, VICTIM);
         Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
         foreign(theirs);
-        victimsWhileAttacked(tmp.resolve("nolt01-" + VICTIM), mine, theirs, "?", 10);
+        victimsWhileAttacked(tmp.resolve("nolt01-" + VICTIM), mine, theirs, "?", 10, null);
+    }
+
+    /**
+     * The attacker owns a folder above the victim's cache (0755: no one else may write it) and
+     * swaps what is in it, the victim's folder there and a link to its own, while the victim's
+     * JVMs start: every folder on the way must be the user's or root's, so none loads from under
+     * the attacker's folder, and no foreign code loads.
+     */
+    @ParameterizedTest(name = "the attacker owns {0}")
+    @ValueSource(strings = {"the home", "the home's parent"})
+    void anAttackerOwningAFolderAboveTheCacheGetsNothingLoaded(String setup) throws Exception {
+        Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
+        Path owned;
+        Path victimsHome;
+        Path entry;
+        Path evil;
+        if (setup.equals("the home")) {
+            owned = victimsHome = folder(work.resolve("attackers-home"), ATTACKER, "rwxr-xr-x");
+            entry = folder(victimsHome.resolve(".cache"), VICTIM, "rwx------");
+            evil = folder(theirs.resolve("cache"), ATTACKER, "rwxr-xr-x");
+        } else {
+            owned = folder(work.resolve("homes"), ATTACKER, "rwxr-xr-x");
+            victimsHome = entry = folder(owned.resolve("victim"), VICTIM, "rwxr-xr-x");
+            folder(victimsHome.resolve(".cache"), VICTIM, "rwx------");
+            evil = folder(theirs.resolve("home"), ATTACKER, "rwxr-xr-x");
+            folder(evil.resolve(".cache"), ATTACKER, "rwxr-xr-x");
+        }
+        good(folder(victimsHome.resolve(".cache/nolt01"), VICTIM, "rwx------"), VICTIM);
+        Path behind = evil.resolve(setup.equals("the home") ? "nolt01" : ".cache/nolt01");
+        foreign(folder(behind, ATTACKER, "rwxr-xr-x"));
+        victimsWhileAttacked(entry, null, evil, victimsHome.toString(), 5, owned);
     }
 }

@@ -26,6 +26,8 @@ import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /**
  * The jar as an application uses it: a JVM with the jar and the application on its class path and
@@ -155,27 +157,32 @@ class JarTest {
         assertEquals(listed()[0], sha256(files.get(0)));
     }
 
-    @Test
-    void aDamagedCachedFileIsReplacedNotLoaded() throws Exception {
+    /**
+     * A cached file that is not byte for byte the jar's (truncated, which would fail to load;
+     * altered one byte past the headers, or with bytes appended, which might load), or that group
+     * or others may write, is replaced by a whole copy of the user's alone, never used.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"truncated", "altered", "with bytes appended", "writable by group", "writable by others"})
+    void aDamagedCachedFileIsReplacedNotLoaded(String damage) throws Exception {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         Path cache = work.resolve("cache");
         ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
         Path file = filesUnder(cache).get(0);
         byte[] good = Files.readAllBytes(file);
-
-        // Truncated: loading it would fail outright.
-        Files.write(file, java.util.Arrays.copyOf(good, good.length / 2));
+        byte[] damaged = good.clone();
+        switch (damage) {
+            case "truncated" -> damaged = java.util.Arrays.copyOf(good, good.length / 2);
+            case "altered" -> damaged[damaged.length / 2] ^= 0x55;
+            case "with bytes appended" -> damaged = java.util.Arrays.copyOf(good, good.length + 1);
+            case "writable by group" -> Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rwxrwx---"));
+            default -> Files.setPosixFilePermissions(file, PosixFilePermissions.fromString("rwx---rw-"));
+        }
+        Files.write(file, damaged);
         ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
-        assertArrayEquals(good, Files.readAllBytes(file), "the truncated file was replaced");
-
-        // Altered, one byte past the headers: it might load, so the check must catch it.
-        byte[] altered = good.clone();
-        altered[altered.length / 2] ^= 0x55;
-        Files.write(file, altered);
-        ChildJvm.Run run = app(List.of("-Dnolt01.cache=" + cache));
-        ChildJvm.assertClean(run, RIGHT);
-        assertArrayEquals(good, Files.readAllBytes(file), "the altered file was replaced");
-        assertEquals(1, filesUnder(cache).size());
+        assertArrayEquals(good, Files.readAllBytes(file), "the file was replaced");
+        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(file)));
+        assertEquals(List.of(file), filesUnder(cache));
     }
 
     @Test
@@ -438,13 +445,17 @@ class JarTest {
         assertTrue(lines.get(7).startsWith("nolt01: hands out " + tmp()), lines.get(7));
         assertEquals(8, lines.size(), refused.err());
 
-        // Without the switch: nothing on a filled or an empty cache, the one fallback line else.
+        // Without the switch, or with it false: nothing on a filled or an empty cache, the one
+        // fallback line else.
         ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + cache)), RIGHT);
+        ChildJvm.assertClean(app(List.of("-Dnolt01.debug=false", "-Dnolt01.cache=" + cache)), RIGHT);
         ChildJvm.assertClean(app(List.of("-Dnolt01.cache=" + work.resolve("other"))), RIGHT);
-        ChildJvm.Run quiet = app(List.of());
-        assertEquals(RIGHT, quiet.out());
-        assertEquals(1, quiet.err().split("\n").length, quiet.err());
-        assertTrue(quiet.err().startsWith("nolt01: cannot use the cache folder ("), quiet.err());
+        for (String off : List.of("-Dnolt01.debug=false", "-Dnolt01.debug=no")) {
+            ChildJvm.Run quiet = app(List.of(off));
+            assertEquals(RIGHT, quiet.out());
+            assertEquals(1, quiet.err().split("\n").length, quiet.err());
+            assertTrue(quiet.err().startsWith("nolt01: cannot use the cache folder ("), quiet.err());
+        }
     }
 
     /**

@@ -11,10 +11,12 @@ import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.ArrayDeque;
+import java.util.ArrayList;
 import java.util.Deque;
 import java.util.List;
 import java.util.Map;
@@ -26,12 +28,12 @@ import java.util.Set;
  *
  * <p>On POSIX systems every folder of the real path must belong to root or to this JVM's user and
  * be writable by neither group nor others; above the cache folder a sticky folder ({@code /tmp})
- * that others can write is allowed when its entry belongs to the user or root, since no one else
- * may rename or remove that entry. A symbolic link on the way is followed only when it belongs to
- * the user or root, and the path handed on is the real one, without links, so that a link changed
- * afterwards changes nothing. Missing folders are made only once the whole path is known to be
- * usable, and never at or above the folder that must exist already (the home, say). Windows has
- * its own rules, in {@link WindowsRules}.
+ * that others can write is allowed, since the entry on the way in it is the user's or root's too,
+ * and no one else may rename or remove that. A symbolic link on the way is followed only when it
+ * belongs to the user or root, and the path handed on is the real one, without links, so that a
+ * link changed afterwards changes nothing. Missing folders are made only once the whole path is
+ * known to be usable, and never at or above the folder that must exist already (the home, say).
+ * Windows has its own rules, in {@link WindowsRules}.
  */
 final class FolderRules {
   private FolderRules() {}
@@ -58,6 +60,17 @@ final class FolderRules {
     Path start = walk(absolute.getRoot(), names(absolute), false, inside, made);
     Path real = walk(start, names(below), true, inside, made);
     onlyMine(real, attributes(real));
+    return real;
+  }
+
+  /**
+   * The real path of the folder DIR (POSIX only), once every folder down to it passed the rules and
+   * DIR itself lets no one else rename what is in it: sticky, or written by no one else.
+   */
+  static Path safeFolder(Path dir) throws IOException {
+    Path absolute = dir.toAbsolutePath();
+    Path real = walk(absolute.getRoot(), names(absolute), false, "", new ArrayList<>());
+    openFolder(real, attributes(real));
     return real;
   }
 
@@ -133,8 +146,8 @@ final class FolderRules {
         names.addFirst(name);
         return makeAll(real, here, names, inside, made);
       }
-      entry(real, here, next, a);
       if (isLink(a)) {
+        ownLink(next, a);
         if (++links > MAX_LINKS) throw new IOException(next + ": too many symbolic links");
         Path target = Files.readSymbolicLink(next);
         Deque<String> front = names(target);
@@ -145,8 +158,8 @@ final class FolderRules {
         }
         continue;
       }
-      if (!isFolder(a)) throw new IOException(next + " is not a folder");
       owner(next, a);
+      if (!isFolder(a)) throw new IOException(next + " is not a folder");
       real = next;
       here = a;
     }
@@ -175,9 +188,8 @@ final class FolderRules {
       Path next = real.resolve(name);
       openFolder(real, here);
       Map<String, Object> a = make(next, made);
-      entry(real, here, next, a);
-      if (!isFolder(a)) throw new IOException(next + " is not a folder");
       owner(next, a);
+      if (!isFolder(a)) throw new IOException(next + " is not a folder");
       real = next;
       here = a;
     }
@@ -218,28 +230,13 @@ final class FolderRules {
     }
   }
 
-  // In a sticky folder that others can write, only the owner of an entry (or
-  // of the folder, or root) may rename it: the entry must be ours. A link is
-  // followed only where we or root made it.
-  private static void entry(Path dir, Map<String, Object> d, Path entry, Map<String, Object> e)
-      throws IOException {
-    int mode = mode(d);
-    if ((mode & GROUP_OR_OTHERS_WRITE) != 0 && !ownedByUs(e)) {
+  // A link is followed only where we or root made it.
+  private static void ownLink(Path link, Map<String, Object> a) throws IOException {
+    if (!ownedByUs(a)) {
       throw new IOException(
-          dir
-              + " can be written by group or others ("
-              + permissions(mode)
-              + ", sticky), and "
-              + entry
-              + " in it belongs to "
-              + who(entry, e)
-              + ": someone else made it, so it is not used; it is theirs to remove (or root's)");
-    }
-    if (isLink(e) && !ownedByUs(e)) {
-      throw new IOException(
-          entry
+          link
               + " is a symbolic link of "
-              + who(entry, e)
+              + who(link, a)
               + ": someone else made it, so it is not followed; it is theirs to remove (or root's)");
     }
   }
@@ -303,6 +300,29 @@ final class FolderRules {
       throw new IOException("cannot make " + path + ": permission denied");
     }
     return attributes(path);
+  }
+
+  /**
+   * Whether PATH (never a link's target) is a plain folder of this user's own, not root's, that
+   * only the user may use: mode 0700, as the cache makes its folders.
+   */
+  static boolean isPrivateFolder(Path path) throws IOException {
+    Map<String, Object> a = attributesIfThere(path);
+    return a != null
+        && isFolder(a)
+        && (Integer) a.get("uid") == uid()
+        && (mode(a) & 07777) == 0700;
+  }
+
+  /** The identity (device and inode) of the plain file at PATH, never a link's target; else null. */
+  static Object plainFileKey(Path path) throws IOException {
+    try {
+      BasicFileAttributes a =
+          Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
+      return a.isRegularFile() ? a.fileKey() : null;
+    } catch (NoSuchFileException e) {
+      return null;
+    }
   }
 
   /** Removes the folders in MADE, the last first, where they are still empty. */

@@ -137,4 +137,37 @@ class CacheTest {
         assertTrue(e.getMessage().contains(why), e.getMessage());
         assertEquals(List.of(work), under(work), "nothing made");
     }
+
+    /**
+     * Linux takes a path of 4095 bytes (4096 with the closing zero): a folder whose deepest path
+     * inside (a temporary copy's, with the longest number it may take) is exactly that long is
+     * used, and one a byte longer makes nothing.
+     */
+    @ParameterizedTest(name = "deepest path {0} bytes")
+    @ValueSource(ints = {4095, 4096})
+    void aPathAtTheSystemsLimitIsUsedAndOneByteMoreIsNot(int deepest) throws Exception {
+        assumeTrue(System.getProperty("os.name").equals("Linux"), "PATH_MAX is Linux's here");
+        byte[] library = "the library".getBytes();
+        String sha256 = Sha256.hex(library);
+        String inside = "/" + NoltLibrary.VERSION + "-" + sha256.substring(0, 16) + "/libnolt01.so."
+                + Long.toUnsignedString(-1L) + ".tmp";
+        // Names of at most 200 bytes, the last one making up the rest.
+        StringBuilder folder = new StringBuilder(work.toString());
+        while (folder.length() + inside.length() < deepest) {
+            int room = deepest - inside.length() - folder.length() - 1;
+            folder.append('/').append("d".repeat(Math.max(1, Math.min(200, room == 201 ? 100 : room))));
+        }
+        assertEquals(deepest, (folder + inside).length());
+        CacheFolders.Place place = CacheFolders.named(Path.of(folder.toString()));
+        if (deepest == 4095) {
+            Path file = Cache.library(place, "libnolt01.so", library, sha256);
+            assertArrayEquals(library, Files.readAllBytes(file));
+        } else {
+            java.io.IOException e = assertThrows(java.io.IOException.class,
+                    () -> Cache.library(place, "libnolt01.so", library, sha256));
+            assertTrue(e.getMessage().contains("is too long a path for the library's files in it (the system takes "
+                    + "4095 bytes)"), e.getMessage());
+            assertEquals(List.of(work), under(work), "nothing made");
+        }
+    }
 }
