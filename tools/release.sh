@@ -194,6 +194,19 @@ for platform in "${platforms[@]}"; do
     exit 1
   fi
 done
+# The notices say what the libraries contain: each build checked its own
+# files; with every platform's map, each package and version the notices name
+# must be that of a file some library contains.
+maps=()
+for platform in "${platforms[@]}"; do
+  maps+=("$platform=build-release-$platform/nolt/$(library_of "$platform").map")
+done
+if ! python3 tools/release/linked.py --check tools/release/THIRD-PARTY-NOTICES.txt --release "${maps[@]}" \
+       >notices.log 2>&1; then
+  cat notices.log >&2
+  echo "the third-party notices do not say what the libraries contain: no release" >&2
+  exit 1
+fi
 built_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
 if [ "$built_version" != "$version" ]; then
   echo "the build says version $built_version, CMakeLists.txt $version" >&2
