@@ -18,6 +18,11 @@
 # files. Without it, it signs nothing and says so. A signature carries its
 # time, so signed files are the only ones that differ from run to run.
 #
+# It builds from a copy of the files that git tracks (tools/release/export.sh)
+# in a folder of its own, which it deletes at the end: a file that git does
+# not track never goes into a release, and the script names the untracked
+# ones that it left out.
+#
 # The bytes depend only on the commit and the toolchain: the script runs in
 # an environment of its own (compiler variables such as CXX, CXXFLAGS or
 # LDFLAGS from the caller do not reach the build), the time is the commit's,
@@ -145,8 +150,9 @@ if ! commit=$(git rev-parse HEAD 2>/dev/null); then
   echo "a release is made from a git checkout: its commit names and dates it" >&2
   exit 1
 fi
-# A release of a work tree with uncommitted changes says so, in its
-# README.txt and its bill of materials, whose namespace then names the diff.
+# A release of a work tree with uncommitted changes to tracked files says
+# so, in its README.txt and its bill of materials, whose namespace then names
+# the diff. Untracked files do not make it so: they are not in it.
 dirty=clean
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   dirty=$(git diff HEAD --binary | sha256sum | cut -c1-64)
@@ -156,6 +162,24 @@ fi
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 commit_date=$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')
+
+# Built from the tracked files alone, copied into a folder of its own: a file
+# that git does not track cannot go into the release, however the build
+# gathers its sources (the jar's classes are every .java file of their
+# folder), and the release is what its commit (and the diff above) holds.
+# The untracked files are named, here and at the end. The folder is in the
+# checkout, on its filesystem, so that the order in which that filesystem
+# lists a folder is the order the packing sees; the builds and the staging
+# are in it, and it goes when the script ends.
+tree=$(mktemp -d "$PWD/build-release-source.XXXXXX")
+trap 'rm -rf "$tree"' EXIT
+if ! left_out=$(bash tools/release/export.sh . "$tree" 2>&1); then
+  echo "$left_out" >&2
+  echo "could not copy the tracked files into $tree: no release" >&2
+  exit 1
+fi
+if [ -n "$left_out" ]; then echo "$left_out" >&2; fi
+cd "$tree"
 
 # Each build from scratch; then the checks on the built file (exports,
 # imports, platform floor, stripping), the same ones the tests run.
@@ -170,6 +194,19 @@ for platform in "${platforms[@]}"; do
     exit 1
   fi
 done
+# The notices say what the libraries contain: each build checked its own
+# files; with every platform's map, each package and version the notices name
+# must be that of a file some library contains.
+maps=()
+for platform in "${platforms[@]}"; do
+  maps+=("$platform=build-release-$platform/nolt/$(library_of "$platform").map")
+done
+if ! python3 tools/release/linked.py --check tools/release/THIRD-PARTY-NOTICES.txt --release "${maps[@]}" \
+       >notices.log 2>&1; then
+  cat notices.log >&2
+  echo "the third-party notices do not say what the libraries contain: no release" >&2
+  exit 1
+fi
 built_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
 if [ "$built_version" != "$version" ]; then
   echo "the build says version $built_version, CMakeLists.txt $version" >&2
@@ -180,10 +217,8 @@ mkdir -p "$dist"
 for entry in "$dist"/*; do
   if [ -f "$entry" ] && is_release_file "$(basename "$entry")"; then rm -f -- "$entry"; fi
 done
-# Staged in the checkout, on its filesystem, so that the order in which that
-# filesystem lists a folder is the order the packing would see.
+# Staged beside the builds, on the checkout's filesystem.
 stage=$(mktemp -d "$PWD/build-release-stage.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
 debug="$stage/nolt01-$version-debug"
 
 # Writes the platform's README.txt from the template: PLATFORM LIBRARY BUILT.
@@ -322,3 +357,4 @@ if [ -n "${NOLT_SIGN_KEY:-}" ]; then
 fi
 echo "release $version of $commit in $dist:"
 (cd "$dist" && ls -l --time-style=+ -- * | awk '{ print "  " $5 "\t" $NF }')
+if [ -n "$left_out" ]; then echo "$left_out" >&2; fi

@@ -35,14 +35,32 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 # A field of a platform's row in the table (platforms.json).
 field() { python3 "$source_dir/tools/platforms.py" get "$@"; }
 
-# The project as it stands (tracked and untracked files, and its history),
-# without build folders.
+# The project's tracked files as the work tree holds them, and its history:
+# what the release is built from (tools/release/export.sh), nothing of the
+# checkout's untracked files or build folders.
 copy() {
   mkdir -p "$1"
-  (cd "$source_dir" && { printf '.git\0'; git ls-files -z --cached --others --exclude-standard; } |
-    tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$1"
+  bash "$source_dir/tools/release/export.sh" "$source_dir" "$1"
+  (cd "$source_dir" && tar -cf - .git) | tar -xf - -C "$1"
 }
 copy "$work/a/nolt01"
+# What the release must say it is of: the commit, and whether tracked files
+# differ from it (untracked files are not in it, so they make no difference).
+commit=$(git -C "$source_dir" rev-parse HEAD)
+state=clean
+if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then state=dirty; fi
+# Files that git does not track, in the first copy alone, where a build from
+# the checkout would take them: a class beside the jar's (java/CMakeLists.txt
+# compiles every .java file of the package), one that git ignores there (by
+# an untracked .gitignore of the folder: the copy's .git may be a worktree's,
+# whose exclude file is the main checkout's), and an untracked file in another
+# folder. The release must leave them out (the two releases are compared byte
+# for byte below) and name the untracked ones.
+package=$work/a/nolt01/java/io/github/nolt01
+printf 'package io.github.nolt01;\nfinal class Planted {}\n' >"$package/Planted.java"
+printf 'package io.github.nolt01;\nfinal class Ignored {}\n' >"$package/Ignored.java"
+echo Ignored.java >"$package/.gitignore"
+echo "planted" >"$work/a/nolt01/docs/planted.md"
 # The second copy where readdir lists entries in reverse order: anything
 # that packs files in the order the filesystem gives them shows up.
 second=$work/second/copy/at/another/path
@@ -92,6 +110,9 @@ fi
   CMAKE_TOOLCHAIN_FILE=/nonexistent.cmake CMAKE_GENERATOR=Ninja SOURCE_DATE_EPOCH=1 \
   bash tools/release.sh >"$work/b.log" 2>&1) || { cat "$work/b.log"; fail "the second release"; }
 cat "$work/a.log"
+for untracked in java/io/github/nolt01/Planted.java java/io/github/nolt01/.gitignore docs/planted.md; do
+  grep -qx "  $untracked" "$work/a.log" || fail "the first release does not name the untracked $untracked it left out"
+done
 
 a=$work/a/nolt01/dist
 b=$second/dist
@@ -143,7 +164,17 @@ for f in "$a"/*; do
 done
 flipped=$work/flipped.jar
 cp "$a/nolt01-$version.jar" "$flipped"
-printf '\x%02x' $(( $(od -An -tu1 -j 100 -N 1 "$flipped") ^ 1 )) | dd of="$flipped" bs=1 seek=100 conv=notrunc 2>/dev/null
+python3 - "$flipped" 100 <<'PY'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(int(sys.argv[2]))
+    byte = f.read(1)[0]
+    f.seek(int(sys.argv[2]))
+    f.write(bytes([byte ^ 1]))
+PY
+[ "$(stat -c %s "$flipped")" = "$(stat -c %s "$a/nolt01-$version.jar")" ] &&
+  [ "$(cmp -l "$a/nolt01-$version.jar" "$flipped" | wc -l)" = 1 ] ||
+  fail "the copy of the jar with a byte flipped differs from it in other than exactly one byte"
 if gpg --batch --quiet --verify "$a/nolt01-$version.jar.asc" "$flipped" 2>/dev/null; then
   fail "the jar's signature verifies a jar with a byte flipped"
 fi
@@ -189,6 +220,11 @@ grep -q "<title>.*nolt01 $version" <(member "$javadoc_jar" index.html) ||
 for said in GetPhonic GetUCode GetLetModifierUCodeArray "nolt01: cannot use the cache folder"; do
   grep -q "$said" <(member "$javadoc_jar" io/github/nolt01/NoltLibrary.html) || fail "the javadoc does not say $said"
 done
+for class in Planted Ignored; do
+  if member "$a/nolt01-$version.jar" "io/github/nolt01/$class.class" >/dev/null 2>&1; then
+    fail "the jar holds $class.class, compiled from a file that git does not track"
+  fi
+done
 member "$a/nolt01-$version.jar" io/github/nolt01/Cache.class | grep -q LocalVariableTable ||
   fail "the jar's classes have no local variables for a debugger"
 echo "the javadoc is titled and says what the methods answer; the classes carry their local variables"
@@ -221,7 +257,9 @@ for platform in "${platforms[@]}"; do
     [ -s "$x/$top/$f" ] || fail "$top has no $f"
   done
   grep -q "$version" "$x/$top/README.txt" || fail "$top/README.txt does not name the version"
-  grep -q "commit [0-9a-f]\{40\}" "$x/$top/README.txt" || fail "$top/README.txt does not name the commit"
+  said="Built from commit $commit ("
+  if [ "$state" = dirty ]; then said="Built from commit $commit (with uncommitted changes) ("; fi
+  grep -qF "$said" "$x/$top/README.txt" || fail "$top/README.txt does not say \"$said...\""
   cmp -s "$x/$top/classes.md" "$source_dir/docs/classes.md" || fail "$top/classes.md is not the chart"
   cmp -s "$x/$top/LICENSE" "$source_dir/LICENSE" || fail "$top/LICENSE is not the licence"
 
@@ -296,9 +334,6 @@ done
 
 # The bill of materials, against the archives and every file in them. It was
 # compared byte for byte between the two releases above.
-commit=$(git -C "$source_dir" rev-parse HEAD)
-state=clean
-if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then state=dirty; fi
 unpacked=$work/unpacked
 mkdir "$unpacked"
 for archive in "$a"/*.tar.gz; do tar -xzf "$archive" -C "$unpacked"; done

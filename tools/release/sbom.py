@@ -83,17 +83,6 @@ def spdx_id(*parts):
     return "SPDXRef-" + "-".join(re.sub(r"[^A-Za-z0-9.]+", "-", p) for p in parts)
 
 
-def dpkg_owner(path):
-    """(package, architecture, version) of the Debian package that installed path."""
-    out = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True,
-                         check=True).stdout
-    package = out.split(": ", 1)[0]  # "name" or "name:arch", then ": path"
-    name, _, arch = package.partition(":")
-    fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version} ${Architecture}", package],
-                            capture_output=True, text=True, check=True).stdout.split()
-    return name, arch or fields[1], fields[0]
-
-
 def build_tools(build_dir):
     """The compiler, linker and objcopy of a build, as nolt/toolchain.txt names them."""
     with open(os.path.join(build_dir, "nolt", "toolchain.txt"), encoding="utf-8") as f:
@@ -268,7 +257,7 @@ def main():
                 if base not in ORIGIN:
                     raise SystemExit(f"{contained}: no origin known for it; add it to ORIGIN "
                                      "and the third-party notices")
-                parts.setdefault(dpkg_owner(contained), []).append(base)
+                parts.setdefault(linked.dpkg_owner(contained), []).append(base)
             if not parts:
                 relate(file_id, "STATIC_LINK", "NONE")  # no part of the toolchain in it
             for (pkg, arch, ver), bases in sorted(parts.items()):
@@ -291,7 +280,7 @@ def main():
                     continue
                 if not tool_path:
                     continue
-                pkg, arch, ver = dpkg_owner(tool_path)
+                pkg, arch, ver = linked.dpkg_owner(tool_path)
                 deb = deb_package(pkg, arch, ver, "NOASSERTION", "build tool: compiler or binutils")
                 debs.setdefault(deb["SPDXID"], deb)
                 # binutils is the linker and objcopy: one relationship
