@@ -20,8 +20,8 @@ version = re.search(r"^project\(nolt01 VERSION ([0-9.]+)", open(os.path.join(roo
                     re.M).group(1)
 files = [os.path.join(root, "README.md"), os.path.join(root, "examples", "maven", "pom.xml")]
 files += [f for f in glob.glob(os.path.join(root, "docs", "*.md")) if not f.endswith("benchmark.md")]
-# In the docs nolt01-1.5.0-…, nolt01:nolt01:1.5.0 and the dependency's
-# <version>1.5.0</version> (no other <version> stands there); in the pom the
+# In the docs nolt01-1.6.0-…, nolt01:nolt01:1.6.0 and the dependency's
+# <version>1.6.0</version> (no other <version> stands there); in the pom the
 # property its dependency takes.
 # A snapshot's version is checked on its own, below.
 docs = re.compile(r"(?:nolt01[-:]|<version>)([0-9]+\.[0-9]+\.[0-9]+)(?![0-9]|-SNAPSHOT)")
