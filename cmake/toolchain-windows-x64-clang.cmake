@@ -9,3 +9,7 @@ set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(NOLT_TRIPLE x86_64-w64-windows-gnu)
 set(NOLT_DLLTOOL_MACHINE i386:x86-64)
 include("${CMAKE_CURRENT_LIST_DIR}/windows-clang.cmake")
+# Its DLL is not the windows-x64 file that ships, whose notices are the
+# MinGW build's: the notices check runs on the shipped builds alone (the
+# recipe's own is windows-aarch64's).
+set(NOLT_NOT_SHIPPED ON)
