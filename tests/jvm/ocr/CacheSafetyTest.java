@@ -731,6 +731,58 @@ class CacheSafetyTest {
     }
 
     /**
+     * The attacker makes and removes a folder at the victim's fallback name in a loop while the
+     * victim's JVMs start without a home, one after the other: a start that finds the attacker's
+     * folder there and refused, and the name free when it looks again, still loads the library (from
+     * a folder of its own). Whatever the victim made at the name is removed (by root) before the
+     * next start, so that each races the attacker afresh. Where a start looked for the entry again
+     * before it took a folder of its own, about one in five failed here.
+     */
+    @Test
+    void anAttackerWhoseEntryAtTheFallbackNameComesAndGoesDeniesNothing() throws Exception {
+        Path entry = tmp.resolve("nolt01-" + VICTIM);
+        Path stop = work.resolve("stop");
+        String loop = String.join("\n",
+                "import os, sys, time",
+                "entry, stop = sys.argv[1:3]",
+                "end = time.time() + 120",
+                "while not os.path.exists(stop) and time.time() < end:",
+                "    try: os.mkdir(entry)",
+                "    except OSError: pass",
+                "    try: os.rmdir(entry)",
+                "    except OSError: pass");
+        List<String> command = new ArrayList<>(OtherUsers.as(ATTACKER));
+        command.addAll(List.of("/usr/bin/python3", "-c", loop, entry.toString(), stop.toString()));
+        Process attacker = new ProcessBuilder(command).redirectErrorStream(true).start();
+        List<String> failed = new ArrayList<>();
+        try {
+            for (int i = 0; i < 20; i++) {
+                ChildJvm.Run run = run(VICTIM, "?", List.of());
+                if (run.exit() != 0 || !run.out().endsWith(JarTest.RIGHT)) failed.add(run.out() + run.err());
+                Object owner;
+                try {
+                    owner = Files.getAttribute(entry, "unix:uid", LinkOption.NOFOLLOW_LINKS);
+                } catch (java.nio.file.NoSuchFileException gone) {
+                    owner = null;  // the attacker's, removed by now
+                }
+                if (Integer.valueOf(VICTIM).equals(owner)) {
+                    try (var all = Files.walk(entry)) {
+                        for (Path p : all.sorted(java.util.Comparator.reverseOrder())
+                                .collect(java.util.stream.Collectors.toList())) {
+                            Files.delete(p);
+                        }
+                    }
+                }
+            }
+        } finally {
+            Files.createFile(stop);
+            attacker.waitFor(20, TimeUnit.SECONDS);
+            attacker.destroyForcibly();
+        }
+        assertEquals(List.of(), failed, "starts that loaded nothing");
+    }
+
+    /**
      * The attacker owns a folder above the victim's cache (0755: no one else may write it) and
      * swaps what is in it, the victim's folder there and a link to its own, while the victim's
      * JVMs start: every folder on the way must be the user's or root's, so none loads from under
