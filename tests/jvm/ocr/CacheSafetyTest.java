@@ -527,10 +527,11 @@ class CacheSafetyTest {
     /**
      * Every folder the loader makes is the user's alone (0700), whatever the umask: the folders of
      * the per-user cache, the per-user fallback and a folder of the JVM's own, with their version
-     * folders.
+     * folders; and a umask that takes the owner's own write bit (277) leaves the JVM's files as
+     * writable as they need to be (the copy, the lock file).
      */
     @ParameterizedTest(name = "umask {0}")
-    @ValueSource(strings = {"000", "022"})
+    @ValueSource(strings = {"000", "022", "277"})
     void everyFolderMadeIsTheUsersAloneWhateverTheUmask(String umask) throws Exception {
         List<String> withUmask = List.of("sh", "-c", "umask " + umask + " && exec \"$@\"", "sh");
         ChildJvm.Run run = run(VICTIM, home.toString(), withUmask);
@@ -551,6 +552,8 @@ class CacheSafetyTest {
             for (Path p : List.of(live.library().getParent().getParent(), live.library().getParent())) {
                 modes.put(p, PosixFilePermissions.toString(Files.getPosixFilePermissions(p)));
             }
+            Path lock = live.library().getParent().getParent().resolve("nolt01.lock");
+            assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(lock)));
         } finally {
             live.kill();
         }
