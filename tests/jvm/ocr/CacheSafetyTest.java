@@ -123,7 +123,8 @@ class CacheSafetyTest {
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
                             "a cache folder the user cannot make", "root's cache folder without the library",
-                            "a sticky cache folder that all may write", "a link loop of the user's own"})
+                            "a sticky cache folder that all may write", "a link loop of the user's own",
+                            "another user's file in root's cache folder"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -170,6 +171,12 @@ class CacheSafetyTest {
                 cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
                 Path dir = folder(cache.resolve(versionFolder), 0, "rwxr-xr-x");
                 why = "cannot write in " + dir + ": permission denied";
+            }
+            case "another user's file in root's cache folder" -> {
+                // The jar's bytes, but its owner may change them at any time.
+                cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
+                give(good(cache, 0), ATTACKER);
+                why = "cannot write in " + cache.resolve(versionFolder) + ": permission denied";
             }
             case "a link loop of the user's own" -> {
                 // A hop count without a limit would follow it for ever.
@@ -419,6 +426,8 @@ class CacheSafetyTest {
         // The victim's own, with a file the cache never makes: all but that file goes.
         Path notes = leftOver(tmp.resolve(prefix + "notes"), VICTIM, "rwx------");
         Files.writeString(give(Files.createFile(notes.resolve("notes.txt")), VICTIM), "kept");
+        Path versionNotes = notes.resolve(versionFolder).resolve("notes.txt");
+        Files.writeString(give(Files.createFile(versionNotes), VICTIM), "kept too");
 
         List<String> names = new ArrayList<>();
         for (int i = 0; i < 50; i++) {
@@ -436,7 +445,8 @@ class CacheSafetyTest {
         for (Path p : others) after.putAll(contents(p));
         after.putAll(contents(work.resolve("mine")));
         assertEquals(before, after, "another user's folder, a link, an open and an unlocked folder untouched");
-        assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt"))),
+        assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt")),
+                notes.resolve(versionFolder), "folder", versionNotes, JarTest.sha256(versionNotes)),
                 contents(notes), "what the cache makes removed, and nothing else");
         // Root, whom no permission stops, leaves another user's folder of that name alone too.
         folder(tmp.resolve("nolt01-0"), ATTACKER, "rwx------");
