@@ -124,7 +124,7 @@ class CacheSafetyTest {
                             "another user's link at the cache folder", "another user's link at the version folder",
                             "a cache folder the user cannot make", "root's cache folder without the library",
                             "a sticky cache folder that all may write", "a link loop of the user's own",
-                            "another user's file in root's cache folder"})
+                            "another user's file in root's cache folder", "a group-writable version folder"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -177,6 +177,11 @@ class CacheSafetyTest {
                 cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
                 give(good(cache, 0), ATTACKER);
                 why = "cannot write in " + cache.resolve(versionFolder) + ": permission denied";
+            }
+            case "a group-writable version folder" -> {
+                cache = folder(work.resolve("cache"), VICTIM, "rwx------");
+                Path dir = folder(cache.resolve(versionFolder), VICTIM, "rwxrwx---");
+                why = dir + " can be written by group or others (0770 rwxrwx---): another user could swap the library";
             }
             case "a link loop of the user's own" -> {
                 // A hop count without a limit would follow it for ever.
