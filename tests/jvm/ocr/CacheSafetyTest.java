@@ -219,11 +219,12 @@ class CacheSafetyTest {
         assertEquals(0, Files.getAttribute(file, "unix:uid"), "still root's file");
     }
 
-    @Test
-    void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut() throws Exception {
+    @ParameterizedTest(name = "{0} link")
+    @ValueSource(strings = {"a relative", "an absolute"})
+    void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut(String kind) throws Exception {
         folder(work.resolve("elsewhere"), 0, "rwxr-xr-x");
         Path real = folder(work.resolve("elsewhere").resolve("real"), VICTIM, "rwx------");
-        Path cache = link(work.resolve("cache"), Path.of("elsewhere", "real"), VICTIM);  // relative
+        Path cache = link(work.resolve("cache"), kind.equals("a relative") ? Path.of("elsewhere", "real") : real, VICTIM);
         loaded(victim("-Dnolt01.cache=" + cache), real.resolve(versionFolder).resolve("libnolt01.so"), "");
     }
 
@@ -610,6 +611,14 @@ class CacheSafetyTest {
                         + " can be written by group or others (0777 rwxrwxrwx): another user could swap what "
                         + "is in it); using " + fallback + "\n");
         assertFalse(Files.exists(dotCache.resolve("nolt01")), "nothing made in a folder others can write");
+    }
+
+    @Test
+    void anAbsoluteXdgCacheHomeIsUsed() throws Exception {
+        Path xdg = folder(home.resolve("xdg"), VICTIM, "rwx------");
+        ChildJvm.Run run = run(VICTIM, home.toString(), List.of("env", "XDG_CACHE_HOME=" + xdg));
+        loaded(run, xdg.resolve("nolt01").resolve(versionFolder).resolve("libnolt01.so"), "");
+        assertFalse(Files.exists(home.resolve(".cache")), "nothing in ~/.cache");
     }
 
     @Test
