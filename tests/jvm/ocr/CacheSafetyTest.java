@@ -317,7 +317,11 @@ class CacheSafetyTest {
             // A lock kept by nothing would go with its channel now.
             System.gc();
             System.out.flush();
-            Thread.sleep(Long.MAX_VALUE);
+            // Until it is killed, or until the test's JVM is gone and its pipe with it: a test
+            // that fails before it kills this leaves nothing running.
+            while (System.in.read() >= 0) {
+                // nothing is sent
+            }
         }
     }
 
