@@ -123,7 +123,8 @@ class CacheSafetyTest {
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
                             "a cache folder the user cannot make", "root's cache folder without the library",
-                            "a sticky cache folder that all may write", "a link loop of the user's own"})
+                            "a sticky cache folder that all may write", "a link loop of the user's own",
+                            "another user's file in root's cache folder", "a group-writable version folder"})
     void aNamedCacheThatAnotherUserCouldChangeIsAnErrorThatSaysWhy(String setup) throws Exception {
         Path mine = folder(work.resolve("mine"), VICTIM, "rwx------");
         Path cache;
@@ -171,6 +172,17 @@ class CacheSafetyTest {
                 Path dir = folder(cache.resolve(versionFolder), 0, "rwxr-xr-x");
                 why = "cannot write in " + dir + ": permission denied";
             }
+            case "another user's file in root's cache folder" -> {
+                // The jar's bytes, but its owner may change them at any time.
+                cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");
+                give(good(cache, 0), ATTACKER);
+                why = "cannot write in " + cache.resolve(versionFolder) + ": permission denied";
+            }
+            case "a group-writable version folder" -> {
+                cache = folder(work.resolve("cache"), VICTIM, "rwx------");
+                Path dir = folder(cache.resolve(versionFolder), VICTIM, "rwxrwx---");
+                why = dir + " can be written by group or others (0770 rwxrwx---): another user could swap the library";
+            }
             case "a link loop of the user's own" -> {
                 // A hop count without a limit would follow it for ever.
                 cache = link(work.resolve("loop"), Path.of("loop"), VICTIM);
@@ -207,11 +219,12 @@ class CacheSafetyTest {
         assertEquals(0, Files.getAttribute(file, "unix:uid"), "still root's file");
     }
 
-    @Test
-    void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut() throws Exception {
+    @ParameterizedTest(name = "{0} link")
+    @ValueSource(strings = {"a relative", "an absolute"})
+    void theUsersOwnLinkToASafeFolderIsUsedAndTheRealPathHandedOut(String kind) throws Exception {
         folder(work.resolve("elsewhere"), 0, "rwxr-xr-x");
         Path real = folder(work.resolve("elsewhere").resolve("real"), VICTIM, "rwx------");
-        Path cache = link(work.resolve("cache"), Path.of("elsewhere", "real"), VICTIM);  // relative
+        Path cache = link(work.resolve("cache"), kind.equals("a relative") ? Path.of("elsewhere", "real") : real, VICTIM);
         loaded(victim("-Dnolt01.cache=" + cache), real.resolve(versionFolder).resolve("libnolt01.so"), "");
     }
 
@@ -304,7 +317,11 @@ class CacheSafetyTest {
             // A lock kept by nothing would go with its channel now.
             System.gc();
             System.out.flush();
-            Thread.sleep(Long.MAX_VALUE);
+            // Until it is killed, or until the test's JVM is gone and its pipe with it: a test
+            // that fails before it kills this leaves nothing running.
+            while (System.in.read() >= 0) {
+                // nothing is sent
+            }
         }
     }
 
@@ -419,6 +436,8 @@ class CacheSafetyTest {
         // The victim's own, with a file the cache never makes: all but that file goes.
         Path notes = leftOver(tmp.resolve(prefix + "notes"), VICTIM, "rwx------");
         Files.writeString(give(Files.createFile(notes.resolve("notes.txt")), VICTIM), "kept");
+        Path versionNotes = notes.resolve(versionFolder).resolve("notes.txt");
+        Files.writeString(give(Files.createFile(versionNotes), VICTIM), "kept too");
 
         List<String> names = new ArrayList<>();
         for (int i = 0; i < 50; i++) {
@@ -436,7 +455,8 @@ class CacheSafetyTest {
         for (Path p : others) after.putAll(contents(p));
         after.putAll(contents(work.resolve("mine")));
         assertEquals(before, after, "another user's folder, a link, an open and an unlocked folder untouched");
-        assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt"))),
+        assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt")),
+                notes.resolve(versionFolder), "folder", versionNotes, JarTest.sha256(versionNotes)),
                 contents(notes), "what the cache makes removed, and nothing else");
         // Root, whom no permission stops, leaves another user's folder of that name alone too.
         folder(tmp.resolve("nolt01-0"), ATTACKER, "rwx------");
@@ -527,10 +547,11 @@ class CacheSafetyTest {
     /**
      * Every folder the loader makes is the user's alone (0700), whatever the umask: the folders of
      * the per-user cache, the per-user fallback and a folder of the JVM's own, with their version
-     * folders.
+     * folders; and a umask that takes the owner's own write bit (277) leaves the JVM's files as
+     * writable as they need to be (the copy, the lock file).
      */
     @ParameterizedTest(name = "umask {0}")
-    @ValueSource(strings = {"000", "022"})
+    @ValueSource(strings = {"000", "022", "277"})
     void everyFolderMadeIsTheUsersAloneWhateverTheUmask(String umask) throws Exception {
         List<String> withUmask = List.of("sh", "-c", "umask " + umask + " && exec \"$@\"", "sh");
         ChildJvm.Run run = run(VICTIM, home.toString(), withUmask);
@@ -551,6 +572,8 @@ class CacheSafetyTest {
             for (Path p : List.of(live.library().getParent().getParent(), live.library().getParent())) {
                 modes.put(p, PosixFilePermissions.toString(Files.getPosixFilePermissions(p)));
             }
+            Path lock = live.library().getParent().getParent().resolve("nolt01.lock");
+            assertEquals("rw-------", PosixFilePermissions.toString(Files.getPosixFilePermissions(lock)));
         } finally {
             live.kill();
         }
@@ -592,6 +615,14 @@ class CacheSafetyTest {
                         + " can be written by group or others (0777 rwxrwxrwx): another user could swap what "
                         + "is in it); using " + fallback + "\n");
         assertFalse(Files.exists(dotCache.resolve("nolt01")), "nothing made in a folder others can write");
+    }
+
+    @Test
+    void anAbsoluteXdgCacheHomeIsUsed() throws Exception {
+        Path xdg = folder(home.resolve("xdg"), VICTIM, "rwx------");
+        ChildJvm.Run run = run(VICTIM, home.toString(), List.of("env", "XDG_CACHE_HOME=" + xdg));
+        loaded(run, xdg.resolve("nolt01").resolve(versionFolder).resolve("libnolt01.so"), "");
+        assertFalse(Files.exists(home.resolve(".cache")), "nothing in ~/.cache");
     }
 
     @Test
@@ -728,6 +759,58 @@ class CacheSafetyTest {
         Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
         foreign(theirs);
         victimsWhileAttacked(tmp.resolve("nolt01-" + VICTIM), mine, theirs, "?", 10, null);
+    }
+
+    /**
+     * The attacker makes and removes a folder at the victim's fallback name in a loop while the
+     * victim's JVMs start without a home, one after the other: a start that finds the attacker's
+     * folder there and refused, and the name free when it looks again, still loads the library (from
+     * a folder of its own). Whatever the victim made at the name is removed (by root) before the
+     * next start, so that each races the attacker afresh. Where a start looked for the entry again
+     * before it took a folder of its own, about one in five failed here.
+     */
+    @Test
+    void anAttackerWhoseEntryAtTheFallbackNameComesAndGoesDeniesNothing() throws Exception {
+        Path entry = tmp.resolve("nolt01-" + VICTIM);
+        Path stop = work.resolve("stop");
+        String loop = String.join("\n",
+                "import os, sys, time",
+                "entry, stop = sys.argv[1:3]",
+                "end = time.time() + 120",
+                "while not os.path.exists(stop) and time.time() < end:",
+                "    try: os.mkdir(entry)",
+                "    except OSError: pass",
+                "    try: os.rmdir(entry)",
+                "    except OSError: pass");
+        List<String> command = new ArrayList<>(OtherUsers.as(ATTACKER));
+        command.addAll(List.of("/usr/bin/python3", "-c", loop, entry.toString(), stop.toString()));
+        Process attacker = new ProcessBuilder(command).redirectErrorStream(true).start();
+        List<String> failed = new ArrayList<>();
+        try {
+            for (int i = 0; i < 20; i++) {
+                ChildJvm.Run run = run(VICTIM, "?", List.of());
+                if (run.exit() != 0 || !run.out().endsWith(JarTest.RIGHT)) failed.add(run.out() + run.err());
+                Object owner;
+                try {
+                    owner = Files.getAttribute(entry, "unix:uid", LinkOption.NOFOLLOW_LINKS);
+                } catch (java.nio.file.NoSuchFileException gone) {
+                    owner = null;  // the attacker's, removed by now
+                }
+                if (Integer.valueOf(VICTIM).equals(owner)) {
+                    try (var all = Files.walk(entry)) {
+                        for (Path p : all.sorted(java.util.Comparator.reverseOrder())
+                                .collect(java.util.stream.Collectors.toList())) {
+                            Files.delete(p);
+                        }
+                    }
+                }
+            }
+        } finally {
+            Files.createFile(stop);
+            attacker.waitFor(20, TimeUnit.SECONDS);
+            attacker.destroyForcibly();
+        }
+        assertEquals(List.of(), failed, "starts that loaded nothing");
     }
 
     /**

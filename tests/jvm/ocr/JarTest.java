@@ -385,11 +385,16 @@ class JarTest {
         assertEquals(1, run.err().split("\n").length, "said once: " + run.err());
         assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback, off the noexec mount");
 
-        // A named folder there is an error that says why.
-        run = appUnder(inNamespace, List.of("-Dnolt01.cache=" + home.resolve(".cache")));
-        assertNotEquals(0, run.exit());
-        assertTrue(run.err().contains("-Dnolt01.cache names " + home.resolve(".cache")
-                + ", which cannot hold the library: on a noexec mount"), run.err());
+        // A named folder there is an error that says why; so is one whose path has a space,
+        // which the mount table writes as \040.
+        for (Path named : List.of(home.resolve(".cache"), Files.createDirectories(work.resolve("no exec")))) {
+            run = appUnder(List.of("unshare", "-m", "sh", "-c",
+                    "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", named.toString()),
+                    List.of("-Dnolt01.cache=" + named));
+            assertNotEquals(0, run.exit());
+            assertTrue(run.err().contains("-Dnolt01.cache names " + named
+                    + ", which cannot hold the library: on a noexec mount (" + named + ")"), run.err());
+        }
     }
 
     /**

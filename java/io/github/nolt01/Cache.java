@@ -142,8 +142,13 @@ final class Cache {
 
   private static Path createOwnerOnly(Path dir, String name) throws IOException {
     if (!Platforms.isWindows()) {
-      return Files.createTempFile(
-          dir, name + ".", ".tmp", PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
+      Path file =
+          Files.createTempFile(
+              dir, name + ".", ".tmp", PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
+      // Whatever the umask: one that takes the owner's write bit would leave
+      // a file that cannot be opened again to be written.
+      Files.setPosixFilePermissions(file, FolderRules.ownerOnly());
+      return file;
     }
     return Files.createTempFile(dir, name + ".", ".tmp");
   }

@@ -195,6 +195,8 @@ final class CacheFolders {
             options,
             PosixFilePermissions.asFileAttribute(PosixFilePermissions.fromString("rw-------")));
     try {
+      // Whatever the umask: a later start opens it to be written, to lock it.
+      Files.setPosixFilePermissions(folder.resolve(LOCK), PosixFilePermissions.fromString("rw-------"));
       if (channel.tryLock() != null) return channel;
     } catch (IOException | RuntimeException e) {
       closeQuietly(channel);

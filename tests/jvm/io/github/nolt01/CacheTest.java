@@ -170,4 +170,29 @@ class CacheTest {
             assertEquals(List.of(work), under(work), "nothing made");
         }
     }
+
+    /**
+     * At most 40 links on the way, as many as Linux follows: a chain of 40 of the user's own is
+     * followed to its folder, one of 41 fails (a loop fails the same way, at once).
+     */
+    @ParameterizedTest(name = "{0} links")
+    @ValueSource(ints = {40, 41})
+    void fortyLinksOnTheWayAreFollowedAndOneMoreIsNot(int links) throws Exception {
+        Path real = Files.createDirectory(work.toRealPath().resolve("real"));
+        Path next = real;
+        for (int i = links; i >= 1; i--) {
+            next = Files.createSymbolicLink(real.resolveSibling("link" + i), next.getFileName());
+        }
+        byte[] library = "the library".getBytes();
+        String sha256 = Sha256.hex(library);
+        CacheFolders.Place place = CacheFolders.named(next);
+        if (links == 40) {
+            Path file = Cache.library(place, "libnolt01.so", library, sha256);
+            assertEquals(real, file.getParent().getParent());
+        } else {
+            java.io.IOException e = assertThrows(java.io.IOException.class,
+                    () -> Cache.library(place, "libnolt01.so", library, sha256));
+            assertTrue(e.getMessage().endsWith(": too many symbolic links"), e.getMessage());
+        }
+    }
 }

@@ -394,18 +394,25 @@ class WindowsRulesTest {
      * An account that the profile gives full control, and that the rules do not know (a domain's
      * backup account, or one of the system's that the JDK would show otherwise), gains nothing by
      * the same rights below it: the profile's cache folder is used, not refused. One that may only
-     * write there could change the library: then nothing is made.
+     * write there could change the library: then nothing is made. Nor is anything made where the
+     * profile folder gives it full control only of what is made in it (inherit-only): it has no
+     * full control of that folder itself, and could change the cache folder made in it.
      */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"full control", "write"})
+    @ValueSource(strings = {"full control", "write", "full control of what is made in it only"})
     void whomTheProfileGivesFullControlMayHoldItBelow(String rights) throws IOException {
         Disk d = windows("de");
-        AclEntry backup = allow(CORP_BACKUP, rights.equals("write") ? EnumSet.of(AclEntryPermission.WRITE_DATA) : FULL, OI_CI);
-        d.folder("/Users/anna", d.names.system, allow(d.names.system, FULL, OI_CI), allow(ANNA, FULL, OI_CI), backup);
+        boolean only = rights.endsWith("only");
+        AclEntry backup = allow(CORP_BACKUP, rights.equals("write") ? EnumSet.of(AclEntryPermission.WRITE_DATA) : FULL,
+                only ? OI_CI_IO : OI_CI);
+        List<AclEntry> home = new ArrayList<>(List.of(allow(d.names.system, FULL, OI_CI), allow(ANNA, FULL, OI_CI)));
+        if (!only) home.add(backup);
+        d.folder("/Users/anna", d.names.system, home.toArray(new AclEntry[0]));
         d.folderIn("/Users/anna/AppData", ANNA);
-        d.folderIn(LOCAL, ANNA);
+        if (only) d.folderIn(LOCAL, ANNA, backup);
+        else d.folderIn(LOCAL, ANNA);
         WindowsRules rules = new WindowsRules(d);
-        if (rights.equals("write")) {
+        if (!rights.equals("full control")) {
             IOException e = assertThrows(IOException.class, () -> folder(d, LOCAL, "nolt01", true));
             assertEquals(LOCAL + " hands CORP\\backup rights on every folder made in it: nolt01 makes none there;"
                     + " name a folder whose access list is the user's alone", e.getMessage());
