@@ -290,7 +290,7 @@ class JarTest {
                 "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
                 damaged + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
         assertNotEquals(0, run.exit());
-        assertTrue(run.err().contains("the nolt01 jar's libnolt01.so is damaged: its SHA-256 is "), run.err());
+        assertTrue(run.err().contains("the nolt01 jar " + damaged + " is damaged: its libnolt01.so has the SHA-256 "), run.err());
         assertEquals("", run.out());
         assertEquals(List.of(), filesUnder(cache), "nothing left in the cache");
     }

@@ -30,13 +30,15 @@ final class Cache {
    * The real path of the library named FILE in the cache folder PLACE, whose bytes the jar holds as
    * LIBRARY and whose SHA-256 the jar's list gives as SHA256: the file there when it is a plain file
    * of ours that is byte for byte the jar's copy, else a new copy, put in place only once its
-   * SHA-256 is checked against the list. What it made for a copy that failed, it removes.
+   * SHA-256 is checked against the list; JAR names the jar in the message of a copy that is not.
+   * What it made for a copy that failed, it removes.
    */
-  static Path library(CacheFolders.Place place, String file, byte[] library, String sha256)
+  static Path library(
+      CacheFolders.Place place, String file, byte[] library, String sha256, String jar)
       throws IOException {
     List<Path> made = new ArrayList<>();
     try {
-      return library(place, file, library, sha256, made);
+      return library(place, file, library, sha256, jar, made);
     } catch (IOException | RuntimeException | Error e) {
       FolderRules.remove(made);
       throw e;
@@ -49,7 +51,8 @@ final class Cache {
   }
 
   private static Path library(
-      CacheFolders.Place place, String file, byte[] library, String sha256, List<Path> made)
+      CacheFolders.Place place, String file, byte[] library, String sha256, String jar,
+      List<Path> made)
       throws IOException {
     String version = versionFolder(sha256);
     // The deepest path made in the folder: a temporary copy's, with the
@@ -83,12 +86,15 @@ final class Cache {
       String written = sha256Of(temporary);
       if (!sha256.equals(written)) {
         throw new UnsatisfiedLinkError(
-            "the nolt01 jar's "
+            "the nolt01 jar "
+                + jar
+                + " is damaged: its "
                 + file
-                + " is damaged: its SHA-256 is "
+                + " has the SHA-256 "
                 + written
-                + ", the jar's list says "
-                + sha256);
+                + ", where the jar's list says "
+                + sha256
+                + "; download the jar again, or build it again");
       }
       Path placed = moveIntoPlace(temporary, target, sha256);
       NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked"

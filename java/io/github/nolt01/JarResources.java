@@ -31,10 +31,13 @@ final class JarResources {
   static final class Library {
     final byte[] bytes;
     final String sha256;
+    /** The jar it came from, for messages: its file, else its URL or class loader. */
+    final String jar;
 
-    Library(byte[] bytes, String sha256) {
+    Library(byte[] bytes, String sha256, String jar) {
       this.bytes = bytes;
       this.sha256 = sha256;
+      this.jar = jar;
     }
   }
 
@@ -78,7 +81,7 @@ final class JarResources {
       // "<sha256>  <platform>/<file>", as sha256sum writes it
       int space = line.indexOf(' ');
       if (space == 64 && line.substring(space).trim().equals(resource)) {
-        return new Library(read[1], line.substring(0, space));
+        return new Library(read[1], line.substring(0, space), name);
       }
     }
     throw new UnsatisfiedLinkError(

@@ -48,7 +48,7 @@ class CacheTest {
         new Random(7).nextBytes(library);
         String sha256 = Sha256.hex(library);
         Path folder = work.resolve("cache");
-        Path file = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256);
+        Path file = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256, "test.jar");
         assertArrayEquals(library, Files.readAllBytes(file));
 
         ExecutorService pool = Executors.newFixedThreadPool(threads);
@@ -61,7 +61,7 @@ class CacheTest {
                 for (int t = 0; t < threads; t++) {
                     results.add(pool.submit(() -> {
                         start.await();
-                        Path got = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256);
+                        Path got = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256, "test.jar");
                         byte[] seen = Files.readAllBytes(got);
                         return Arrays.equals(library, seen) ? null : "a file of " + seen.length + " bytes";
                     }));
@@ -90,8 +90,8 @@ class CacheTest {
         byte[] library = "not the library".getBytes();
         String other = Sha256.hex("the library".getBytes());
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
-                () -> Cache.library(CacheFolders.named(work.resolve("a/cache")), "libnolt01.so", library, other));
-        assertTrue(e.getMessage().contains("is damaged: its SHA-256 is " + Sha256.hex(library)), e.getMessage());
+                () -> Cache.library(CacheFolders.named(work.resolve("a/cache")), "libnolt01.so", library, other, "test.jar"));
+        assertTrue(e.getMessage().contains("the nolt01 jar test.jar is damaged: its libnolt01.so has the SHA-256 " + Sha256.hex(library)), e.getMessage());
         assertEquals(List.of(work), under(work), "nothing left");
     }
 
@@ -133,7 +133,7 @@ class CacheTest {
             }
         }
         java.io.IOException e = assertThrows(java.io.IOException.class,
-                () -> Cache.library(place, "libnolt01.so", library, Sha256.hex(library)));
+                () -> Cache.library(place, "libnolt01.so", library, Sha256.hex(library), "test.jar"));
         assertTrue(e.getMessage().contains(why), e.getMessage());
         assertEquals(List.of(work), under(work), "nothing made");
     }
@@ -160,11 +160,11 @@ class CacheTest {
         assertEquals(deepest, (folder + inside).length());
         CacheFolders.Place place = CacheFolders.named(Path.of(folder.toString()));
         if (deepest == 4095) {
-            Path file = Cache.library(place, "libnolt01.so", library, sha256);
+            Path file = Cache.library(place, "libnolt01.so", library, sha256, "test.jar");
             assertArrayEquals(library, Files.readAllBytes(file));
         } else {
             java.io.IOException e = assertThrows(java.io.IOException.class,
-                    () -> Cache.library(place, "libnolt01.so", library, sha256));
+                    () -> Cache.library(place, "libnolt01.so", library, sha256, "test.jar"));
             assertTrue(e.getMessage().contains("is too long a path for the library's files in it (the system takes "
                     + "4095 bytes)"), e.getMessage());
             assertEquals(List.of(work), under(work), "nothing made");
@@ -187,11 +187,11 @@ class CacheTest {
         String sha256 = Sha256.hex(library);
         CacheFolders.Place place = CacheFolders.named(next);
         if (links == 40) {
-            Path file = Cache.library(place, "libnolt01.so", library, sha256);
+            Path file = Cache.library(place, "libnolt01.so", library, sha256, "test.jar");
             assertEquals(real, file.getParent().getParent());
         } else {
             java.io.IOException e = assertThrows(java.io.IOException.class,
-                    () -> Cache.library(place, "libnolt01.so", library, sha256));
+                    () -> Cache.library(place, "libnolt01.so", library, sha256, "test.jar"));
             assertTrue(e.getMessage().endsWith(": too many symbolic links"), e.getMessage());
         }
     }
