@@ -11,6 +11,8 @@ the files made from it.
     platforms.py packages GROUP       the Debian packages a test group needs
     platforms.py release-packages     the Debian packages every platform's build needs
     platforms.py pom-description      the platforms, as the pom's description names them
+    platforms.py version              the project's version (pom.xml)
+    platforms.py released             the newest release's (CHANGELOG.md)
     platforms.py write                makes the files below from the table
     platforms.py check                fails, naming them, where those files are stale
 
@@ -39,8 +41,16 @@ def row(name):
 
 
 def version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        return re.search(r"^project\(nolt01 VERSION ([0-9.]+)", f.read(), re.M).group(1)
+    """The project's version, the jar's in pom.xml: between releases the next one's -SNAPSHOT."""
+    with open(os.path.join(ROOT, "pom.xml")) as f:
+        return re.search(r"<artifactId>nolt01</artifactId>\s*<version>([0-9]+\.[0-9]+\.[0-9]+(?:-SNAPSHOT)?)<",
+                         f.read()).group(1)
+
+
+def released():
+    """The newest release, the first version the changelog dates: the one the docs give readers."""
+    with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as f:
+        return re.search(r"^## ([0-9]+\.[0-9]+\.[0-9]+) - [0-9]{4}-", f.read(), re.M).group(1)
 
 
 def and_list(words):
@@ -91,7 +101,7 @@ OTHER_FILES = 7
 
 
 def releases_rows():
-    v = version()
+    v = released()
     lines = [f"A release is {len(ROWS) + OTHER_FILES} files (and, when signed, a `.asc` signature for each): "
              "take the archive for the platform and the JVM that will load the library (a 32-bit JVM "
              "needs the 32-bit DLL, also on 64-bit Windows):", "",
@@ -251,6 +261,10 @@ def main():
         print(" ".join(unique(p for r in ROWS for p in r["packages"]["build"])))
     elif command == "pom-description":
         print(pom_description())
+    elif command == "version":
+        print(version())
+    elif command == "released":
+        print(released())
     elif command in ("write", "check"):
         files = made()
         stale = []
