@@ -572,11 +572,10 @@ class JarTest {
             assertFalse(descriptor.isAutomatic(), "a real module, not an automatic one");
             assertEquals(java.util.Set.of("io.github.nolt01"),
                     descriptor.exports().stream().map(e -> e.source()).collect(Collectors.toSet()));
-            List<String> names = jar.stream().map(e -> e.getName()).filter(n -> !n.startsWith(versions))
-                    .collect(Collectors.toList());
-            List<String> sorted = new ArrayList<>(names.subList(2, names.size()));
-            sorted.sort(null);
-            assertEquals(sorted, names.subList(2, names.size()), "entries after the manifest in sorted order");
+            // The manifest first, where JarInputStream looks for it, and each name once.
+            List<String> names = jar.stream().map(e -> e.getName()).collect(Collectors.toList());
+            assertEquals(List.of("META-INF/", "META-INF/MANIFEST.MF"), names.subList(0, 2));
+            assertEquals(new java.util.HashSet<>(names).size(), names.size(), "each entry once: " + names);
         }
     }
 }

@@ -7,9 +7,10 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.google.gson.GsonBuilder;
+import com.google.gson.Strictness;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
-import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
@@ -40,8 +41,10 @@ class NativeImageMetadataTest {
 
     static Object read(JarFile jar, String name) throws Exception {
         assertTrue(jar.getEntry(FOLDER + name) != null, "the jar has " + FOLDER + name);
-        return new Json(new String(jar.getInputStream(jar.getEntry(FOLDER + name)).readAllBytes(),
-                StandardCharsets.UTF_8)).value();
+        // Strict, as native-image reads it: objects are Maps, arrays Lists.
+        return new GsonBuilder().setStrictness(Strictness.STRICT).create().fromJson(
+                new String(jar.getInputStream(jar.getEntry(FOLDER + name)).readAllBytes(), StandardCharsets.UTF_8),
+                Object.class);
     }
 
     @SuppressWarnings("unchecked")
@@ -132,112 +135,5 @@ class NativeImageMetadataTest {
         assertTrue(glob("a/*/c.so").matcher("a/b/c.so").matches());
         assertFalse(glob("a/*").matcher("a/b/c.so").matches());
         assertFalse(glob("a.so").matcher("axso").matches());
-    }
-
-    /** Just enough JSON: objects, arrays, strings with escapes, numbers, true, false, null. */
-    static final class Json {
-        private final String s;
-        private int i;
-
-        Json(String s) {
-            this.s = s;
-        }
-
-        Object value() {
-            Object v = any();
-            space();
-            if (i != s.length()) throw new IllegalArgumentException("text after the value at " + i);
-            return v;
-        }
-
-        private Object any() {
-            space();
-            if (i >= s.length()) throw new IllegalArgumentException("no value at the end");
-            char c = s.charAt(i);
-            if (c == '{') {
-                Map<String, Object> m = new LinkedHashMap<>();
-                i++;
-                space();
-                if (peek('}')) return m;
-                do {
-                    space();
-                    String key = string();
-                    space();
-                    expect(':');
-                    if (m.put(key, any()) != null) throw new IllegalArgumentException("key " + key + " twice");
-                    space();
-                } while (peek(','));
-                expect('}');
-                return m;
-            }
-            if (c == '[') {
-                List<Object> l = new ArrayList<>();
-                i++;
-                space();
-                if (peek(']')) return l;
-                do {
-                    l.add(any());
-                    space();
-                } while (peek(','));
-                expect(']');
-                return l;
-            }
-            if (c == '"') return string();
-            for (String word : List.of("true", "false", "null")) {
-                if (s.startsWith(word, i)) {
-                    i += word.length();
-                    return word.equals("null") ? null : Boolean.valueOf(word);
-                }
-            }
-            int start = i;
-            while (i < s.length() && "+-0123456789.eE".indexOf(s.charAt(i)) >= 0) i++;
-            if (start == i) throw new IllegalArgumentException("no value at " + i);
-            return Double.valueOf(s.substring(start, i));
-        }
-
-        private String string() {
-            expect('"');
-            StringBuilder out = new StringBuilder();
-            while (s.charAt(i) != '"') {
-                char c = s.charAt(i++);
-                if (c < 0x20) throw new IllegalArgumentException("a control character in a string at " + i);
-                if (c != '\\') {
-                    out.append(c);
-                    continue;
-                }
-                char e = s.charAt(i++);
-                switch (e) {
-                    case '"', '\\', '/' -> out.append(e);
-                    case 'b' -> out.append('\b');
-                    case 'f' -> out.append('\f');
-                    case 'n' -> out.append('\n');
-                    case 'r' -> out.append('\r');
-                    case 't' -> out.append('\t');
-                    case 'u' -> {
-                        out.append((char) Integer.parseInt(s.substring(i, i + 4), 16));
-                        i += 4;
-                    }
-                    default -> throw new IllegalArgumentException("no escape \\" + e + " in JSON, at " + i);
-                }
-            }
-            i++;
-            return out.toString();
-        }
-
-        private void space() {
-            while (i < s.length() && " \t\r\n".indexOf(s.charAt(i)) >= 0) i++;
-        }
-
-        private boolean peek(char c) {
-            if (i < s.length() && s.charAt(i) == c) {
-                i++;
-                return true;
-            }
-            return false;
-        }
-
-        private void expect(char c) {
-            if (!peek(c)) throw new IllegalArgumentException("expected " + c + " at " + i);
-        }
     }
 }

@@ -44,7 +44,7 @@ class OsgiTest {
 
     static String version() throws Exception {
         try (JarFile jar = new JarFile(JarTest.JAR.toFile())) {
-            return jar.getManifest().getMainAttributes().getValue("Implementation-Version");
+            return jar.getManifest().getMainAttributes().getValue("Bundle-Version");
         }
     }
 
