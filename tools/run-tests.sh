@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 #
-# Installs whatever the tests need that is missing (Debian packages), then
+# Installs whatever the tests need that is missing (Debian packages; Maven
+# fetches the jar's plugins and the JVM suites' JUnit from Maven Central), then
 # builds and runs every test: the plain build (JVM and native tests, binary
 # checks, the module under musl's loader), the same with clang, the sanitizer
 # builds, then each platform of platforms.json in its tested preset, as its
@@ -24,11 +25,7 @@ if ! command -v python3 >/dev/null; then
 fi
 
 need_packages core cmake make g++ clang binutils gdb git python3 openjdk-17-jdk-headless \
-  googletest libgtest-dev junit5 libfelix-framework-java disorderfs musl-tools reuse util-linux gnupg
-# Maven and the plugins the example application builds with, offline.
-need_packages maven maven libmaven-clean-plugin-java libmaven-resources-plugin-java \
-  libmaven-compiler-plugin-java libsurefire-java libmaven-jar-plugin-java \
-  libmaven-install-plugin-java libmaven-dependency-plugin-java libexec-maven-plugin-java
+  googletest libgtest-dev libfelix-framework-java disorderfs musl-tools reuse util-linux gnupg maven
 # Each platform's group (platforms.json): its cross compiler, emulator,
 # target JDK and C libraries. Some JREs and C libraries come unpacked into a
 # folder of the tests' own (a row's target_root, below): Debian's packages
@@ -67,15 +64,12 @@ done
 presets=(default clang asan tsan)
 emulated=()
 all_platforms=yes
-for group in maven $platform_groups; do
+for group in $platform_groups; do
   missing=$(group_missing "$group")
   if [ "$group" = apple ] && [ -z "$missing" ] && ! command -v npm >/dev/null; then
     missing="npm (Node.js), which installs Zig's headers"
   fi
-  members=()
-  if [ "$group" != maven ]; then
-    mapfile -t members < <(python3 tools/platforms.py where group "$group")
-  fi
+  mapfile -t members < <(python3 tools/platforms.py where group "$group")
   for platform in "${members[@]}"; do
     if [ -z "$missing" ] && [ -n "${target_root[$platform]+set}" ] && [ -z "${target_root[$platform]}" ]; then
       missing="the $platform JRE folder (tools/lib/target-root.sh)"

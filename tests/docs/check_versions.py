@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
-"""The version a reader copies (the dependency, the release's file names,
-the example's pom) is the project's, from CMakeLists.txt's project(), and
-each snapshot named (the local jar's, x.y.(z+1)-SNAPSHOT of the project's
-x.y.z) is the next version's: fails naming each other version that
-README.md, docs/ (but the benchmark's and the changelog's history) or
-examples/maven/pom.xml give nolt01.
+"""The versions a reader copies: the dependency and the release's file names
+in README.md and docs/ (but the benchmark's and the changelog's history)
+are the newest release's, the first one CHANGELOG.md dates; each snapshot
+named there, and the version examples/maven/pom.xml takes, is the project's
+own, pom.xml's (between releases the next one's -SNAPSHOT). Fails naming
+each other version given for nolt01.
 
     check_versions.py SOURCE_DIR
 """
@@ -16,31 +16,37 @@ import re
 import sys
 
 root = sys.argv[1]
-version = re.search(r"^project\(nolt01 VERSION ([0-9.]+)", open(os.path.join(root, "CMakeLists.txt")).read(),
-                    re.M).group(1)
+sys.path.insert(0, os.path.join(root, "tools"))
+import platforms  # noqa: E402  (the one reader of both versions)
+
+version = platforms.released()
+local = platforms.version()
+if not local.endswith("-SNAPSHOT"):
+    print(f"FAILED: pom.xml's version {local} is not a -SNAPSHOT: between releases it is the next one's",
+          file=sys.stderr)
+    sys.exit(1)
 files = [os.path.join(root, "README.md"), os.path.join(root, "examples", "maven", "pom.xml")]
 files += [f for f in glob.glob(os.path.join(root, "docs", "*.md")) if not f.endswith("benchmark.md")]
 # In the docs nolt01-1.6.0-…, nolt01:nolt01:1.6.0 and the dependency's
-# <version>1.6.0</version> (no other <version> stands there); in the pom the
-# property its dependency takes.
-# A snapshot's version is checked on its own, below.
+# <version>1.6.0</version> (no other <version> stands there); in the
+# example's pom the property its dependency takes, the development version.
+# A snapshot's version in the docs is checked on its own, below.
 docs = re.compile(r"(?:nolt01[-:]|<version>)([0-9]+\.[0-9]+\.[0-9]+)(?![0-9]|-SNAPSHOT)")
-pom = re.compile(r"<nolt01\.version>([0-9]+\.[0-9]+\.[0-9]+)(?![0-9]|-SNAPSHOT)")
-major, minor, patch = version.split(".")
-local = f"{major}.{minor}.{int(patch) + 1}-SNAPSHOT"
+pom = re.compile(r"<nolt01\.version>([^<]*)<")
 snapshot = re.compile(r"\b[0-9]+\.[0-9]+\.[0-9]+-SNAPSHOT\b")
 stale = []
 for f in files:
-    pattern = pom if f.endswith(".xml") else docs
+    pattern, wanted = (pom, local) if f.endswith(".xml") else (docs, version)
     for n, line in enumerate(open(f, encoding="utf-8"), 1):
         for m in pattern.finditer(line):
-            if m.group(1) != version:
-                stale.append(f"{os.path.relpath(f, root)}:{n}: {m.group(0)}, not {version}")
+            if m.group(1) != wanted:
+                stale.append(f"{os.path.relpath(f, root)}:{n}: {m.group(0)}, not {wanted}")
         for m in snapshot.finditer(line):
             if m.group(0) != local:
                 stale.append(f"{os.path.relpath(f, root)}:{n}: {m.group(0)}, not {local}")
 for s in stale:
     print(f"FAILED: {s}", file=sys.stderr)
 if not stale:
-    print(f"every version a reader copies is {version}, every snapshot {local}, in {len(files)} files")
+    print(f"every release a reader copies is {version}, every snapshot and the example's {local}, "
+          f"in {len(files)} files")
 sys.exit(1 if stale else 0)

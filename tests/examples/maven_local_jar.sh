@@ -4,17 +4,16 @@
 #
 # The README's way to a jar before it is on Maven Central, as a new user
 # takes it: in a fresh copy of the project and a home of the test's own with
-# an empty local Maven repository, `cmake --workflow --preset local-jar`, then
-# `mvn package exec:exec` in examples/maven, which must print the Kannada
-# text. Maven reaches no network: the home's settings make Debian's
-# /usr/share/maven-repo the central repository, which has the plugins; nolt01
-# itself comes from the local repository alone.
+# an empty local Maven repository, `mvn install` (which builds this machine's
+# library with CMake first), then `mvn package exec:exec` in examples/maven,
+# which must print the Kannada text. Maven takes its plugins from Maven
+# Central; nolt01 itself comes from the local repository alone.
 #
-# The local jar must say what it is: installed at the next version's snapshot
-# (x.y.(z+1)-SNAPSHOT of the project's x.y.z) and at no release's
-# coordinates, with its sources and javadoc; its manifest, pom and
-# NoltLibrary.PLATFORMS name this machine's platform alone, and a JVM of
-# another platform is told that the jar is a local build with that one only.
+# The local jar must say what it is: installed at the project's version, a
+# -SNAPSHOT, and at no release's coordinates, with its sources and javadoc;
+# its manifest and NoltLibrary.PLATFORMS name this machine's platform alone,
+# and a JVM of another platform is told that the jar is a local build with
+# that one only.
 #
 #   maven_local_jar.sh SOURCE_DIR
 set -euo pipefail
@@ -26,29 +25,13 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 mkdir -p "$work/project" "$work/home/.m2"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
   tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$work/project"
-# Central is Debian's folder (which has no checksums to check) for plugins
-# and dependencies alike.
-repository='<id>central</id><url>file:///usr/share/maven-repo</url><releases><checksumPolicy>ignore</checksumPolicy></releases><snapshots><enabled>false</enabled></snapshots>'
-cat >"$work/home/.m2/settings.xml" <<SETTINGS
-<settings>
-  <profiles>
-    <profile>
-      <id>debian</id>
-      <repositories><repository>$repository</repository></repositories>
-      <pluginRepositories><pluginRepository>$repository</pluginRepository></pluginRepositories>
-    </profile>
-  </profiles>
-  <activeProfiles><activeProfile>debian</activeProfile></activeProfiles>
-</settings>
-SETTINGS
 # Java takes user.home from the system's user database, not from HOME: Maven
 # is told the test's home the way a user's environment would tell it.
 export HOME=$work/home MAVEN_OPTS="-Duser.home=$work/home"
-(cd "$work/project" && cmake --workflow --preset local-jar >"$work/workflow.log" 2>&1) ||
-  { cat "$work/workflow.log"; fail "cmake --workflow --preset local-jar"; }
-release=$(sed -n 's/^project(nolt01 VERSION \([0-9.]*\).*/\1/p' "$work/project/CMakeLists.txt")
-IFS=. read -r major minor patch <<<"$release"
-version=$major.$minor.$((patch + 1))-SNAPSHOT
+(cd "$work/project" && mvn -B install >"$work/install.log" 2>&1) ||
+  { cat "$work/install.log"; fail "mvn install"; }
+version=$(python3 "$work/project/tools/platforms.py" version)
+[[ $version == *-SNAPSHOT ]] || fail "the project's version $version is not a -SNAPSHOT"
 artifact=$HOME/.m2/repository/io/github/nolt01/nolt01
 installed=$artifact/$version
 for kind in .jar .pom -sources.jar -javadoc.jar; do
@@ -75,8 +58,6 @@ manifest=$(python3 -c 'import sys, zipfile
 print(zipfile.ZipFile(sys.argv[1]).read("META-INF/MANIFEST.MF").decode().replace("\r\n ", ""))' "$installed/nolt01-$version.jar")
 note="Nolt01-Build: a local build with $host only, not a release"
 grep -qxF "$note"$'\r' <<<"$manifest" || fail "the local jar's manifest does not say \"$note\": $manifest"
-grep -qF "A local build with $host only, not a release." "$installed/nolt01-$version.pom" ||
-  fail "the local jar's pom does not say that it is a local build with $host only"
 # What a JVM of this machine and one of another platform get from the jar.
 cat >"$work/Probe.java" <<'PROBE'
 public class Probe {
@@ -101,7 +82,7 @@ there=$(probe -Dos.arch=$other) || fail "the probe did not run: $there"
 
 # The application's JVM too takes the test's home, for its cache folder.
 (cd "$work/project/examples/maven" &&
-  mvn -B -Dnolt01.version="$version" -Djvm.options="-Duser.home=$HOME" package exec:exec >"$work/maven.log" 2>&1) ||
+  mvn -B -Djvm.options="-Duser.home=$HOME" package exec:exec >"$work/maven.log" 2>&1) ||
   { cat "$work/maven.log"; fail "mvn package exec:exec"; }
 # The application's lines among Maven's own: the text, then the library's line.
 text=$(sed 's/\x1b\[[0-9;]*m//g' "$work/maven.log" | grep -v '^\[' || true)
@@ -109,15 +90,4 @@ expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
 [ "$text" = "$expected" ] || { cat "$work/maven.log"; fail "the example printed \"$text\""; }
 [ -z "$(find "$HOME/.m2/repository" -path '*io/github/nolt01*' -name '*.lastUpdated' -print -quit)" ] ||
   fail "Maven looked for nolt01 in a remote repository"
-# A jar that an older local build installed at the release's coordinates
-# shadows the release: a new install says so, and leaves it.
-old=$artifact/$release
-mkdir -p "$old"
-cp "$installed/nolt01-$version.jar" "$old/nolt01-$release.jar"
-printf 'nolt01-%s.jar>=\n' "$release" >"$old/_remote.repositories"
-(cd "$work/project" && cmake --build build-local-jar --target install_local_jar >"$work/again.log" 2>&1) ||
-  { cat "$work/again.log"; fail "the second install"; }
-grep -qF "note: $old holds io.github.nolt01:nolt01:$release built on this machine" "$work/again.log" ||
-  fail "a second install did not say that $old shadows the release: $(cat "$work/again.log")"
-[ -f "$old/nolt01-$release.jar" ] || fail "the install removed $old/nolt01-$release.jar"
-echo "the local jar $version ($host only, with sources and javadoc), installed by the workflow, gave examples/maven its text: $(echo "$text" | head -1)"
+echo "the local jar $version ($host only, with sources and javadoc), installed by mvn install, gave examples/maven its text: $(echo "$text" | head -1)"

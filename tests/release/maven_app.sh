@@ -2,11 +2,11 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 #
-# Builds the example application examples/maven with Maven, offline, against
-# the release's Maven repository (as a file:// repository) and Debian's
-# /usr/share/maven-repo in place of the central one, runs it and checks what
-# it prints. Everything Maven writes goes to WORK: its local repository, the
-# application's copy and its cache; /usr/share/maven-repo is never written.
+# Builds the example application examples/maven with Maven against the
+# release's Maven repository (as a file:// repository) beside Maven Central,
+# where its plugins come from, runs it and checks what it prints. Everything
+# Maven writes goes to WORK: its local repository, the application's copy and
+# its cache.
 #
 #   maven_app.sh SOURCE_DIR REPOSITORY VERSION WORK
 set -euo pipefail
@@ -24,29 +24,23 @@ releases() {
 cat >"$work/settings.xml" <<SETTINGS
 <settings>
   <localRepository>$work/m2</localRepository>
-  <offline>true</offline>
   <profiles>
     <profile>
-      <id>offline</id>
+      <id>release</id>
       <repositories>
-        <repository><id>central</id><url>file:///usr/share/maven-repo</url>$(releases ignore)</repository>
         <repository><id>nolt01</id><url>file://$repository</url>$(releases fail)</repository>
       </repositories>
-      <pluginRepositories>
-        <pluginRepository><id>central</id><url>file:///usr/share/maven-repo</url>$(releases ignore)</pluginRepository>
-      </pluginRepositories>
     </profile>
   </profiles>
-  <activeProfiles><activeProfile>offline</activeProfile></activeProfiles>
+  <activeProfiles><activeProfile>release</activeProfile></activeProfiles>
 </settings>
 SETTINGS
-echo "<settings/>" >"$work/global-settings.xml"  # not Debian's, whose local repository is /usr/share/maven-repo
+echo "<settings/>" >"$work/global-settings.xml"  # not the machine's
 
-touch "$work/before"
 started=$(date +%s%N)
 # The application's output (standard output and error) goes to a file of its
 # own: Maven's console would add its colour codes.
-(cd "$work/app" && mvn -B -o -Daether.offline.protocols=file -s "$work/settings.xml" \
+(cd "$work/app" && mvn -B -s "$work/settings.xml" \
    -gs "$work/global-settings.xml" -Dmaven.repo.local="$work/m2" -Dnolt01.version="$version" \
    "-Djvm.options=-Dnolt01.cache=$work/cache" "-Dexec.outputFile=$work/out.txt" package exec:exec) \
   >"$work/maven.txt" 2>"$work/err.txt" || { cat "$work/maven.txt" "$work/err.txt"; fail "mvn package exec:exec"; }
@@ -65,6 +59,4 @@ pom=$repository/io/github/nolt01/nolt01/$version/nolt01-$version.pom
 python3 "$(dirname "$0")/check_pom.py" "$pom" io.github.nolt01 nolt01 "$version" >/dev/null ||
   fail "the pom's coordinates are not its path's, or it lacks what Maven Central requires"
 [ -f "$work/m2/io/github/nolt01/nolt01/$version/nolt01-$version.jar" ] || fail "Maven did not resolve nolt01 $version"
-[ -z "$(find /usr/share/maven-repo -newer "$work/before" -print -quit 2>/dev/null)" ] ||
-  fail "the build wrote into /usr/share/maven-repo"
-echo "Maven built and ran the example against the release's repository, offline, in $took ms: $(head -1 "$work/out.txt")"
+echo "Maven built and ran the example against the release's repository in $took ms: $(head -1 "$work/out.txt")"
