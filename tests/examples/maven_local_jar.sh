@@ -90,4 +90,33 @@ expected=$'\u0c95\u0ca8\u0ccd\u0ca8\u0ca1\nKChars initilized.'
 [ "$text" = "$expected" ] || { cat "$work/maven.log"; fail "the example printed \"$text\""; }
 [ -z "$(find "$HOME/.m2/repository" -path '*io/github/nolt01*' -name '*.lastUpdated' -print -quit)" ] ||
   fail "Maven looked for nolt01 in a remote repository"
-echo "the local jar $version ($host only, with sources and javadoc), installed by mvn install, gave examples/maven its text: $(echo "$text" | head -1)"
+# The Gradle lines of docs/java.md (the Groovy ones) build the same classes
+# in the Gradle at hand, offline: nolt01 from the local repository alone.
+gradle_note=
+if command -v gradle >/dev/null; then
+  mkdir -p "$work/gradle/src/main"
+  cp -r "$work/project/examples/maven/src/main/java" "$work/gradle/src/main/"
+  lines=$(awk '/^```groovy$/ { on = 1; next } /^```$/ { on = 0 } on' "$work/project/docs/java.md")
+  grep -qF "nolt01:$version" <<<"$lines" || fail "docs/java.md gives no Groovy lines for $version: $lines"
+  {
+    echo "apply plugin: 'java'"
+    echo "$lines"
+    echo "task run(type: JavaExec) {"
+    echo "  classpath = sourceSets.main.runtimeClasspath"
+    echo "  if (it.hasProperty('mainClass')) { mainClass.set('ocr.KannadaLine') } else { main = 'ocr.KannadaLine' }"
+    echo "  args '14', '33', '133', '26'"
+    echo "  jvmArgs '-Duser.home=$HOME'"
+    echo "}"
+  } >"$work/gradle/build.gradle"
+  echo "rootProject.name = 'kannada-line'" >"$work/gradle/settings.gradle"
+  (cd "$work/gradle" && GRADLE_USER_HOME=$HOME/.gradle GRADLE_OPTS="-Duser.home=$HOME" \
+    gradle --offline --no-daemon -q run >"$work/gradle.log" 2>&1) ||
+    { cat "$work/gradle.log"; fail "gradle run with the Groovy lines of docs/java.md"; }
+  grep -qxF "$(head -1 <<<"$expected")" "$work/gradle.log" || { cat "$work/gradle.log"; fail "the Gradle build printed the above"; }
+  gradle_note=", and Gradle $(gradle --version 2>/dev/null | sed -n 's/^Gradle //p') its own build"
+elif [ "${CI:-}" = true ]; then
+  fail "no gradle here, which the test of docs/java.md's Gradle lines needs under CI"
+else
+  echo "SKIPPED: the Gradle lines: no gradle here (Debian's gradle)" >&2
+fi
+echo "the local jar $version ($host only, with sources and javadoc), installed by mvn install, gave examples/maven its text: $(echo "$text" | head -1)$gradle_note"
