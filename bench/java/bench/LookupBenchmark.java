@@ -250,7 +250,8 @@ public class LookupBenchmark {
             System.out.printf("| %s (reference) | %s | | | |%n", reference[1], figure(reference[0], names, result));
         }
         if (!complete) {
-            System.err.println("some benchmarks gave no result: see JMH's output above (-v NORMAL shows JMH's whole output)");
+            System.err.println("some benchmarks gave no result: see the FAILED lines above "
+                    + "(-v NORMAL shows JMH's whole output)");
             System.exit(1);
         }
     }
