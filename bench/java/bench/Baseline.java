@@ -15,7 +15,7 @@ public class Baseline {
     /** Returns one string of a fixed 5-character text, made once and kept in a global reference. */
     public native String GetPhonic(int cid);
 
-    /** Returns a new string of a fixed 5-character text on every call. */
+    /** Returns a new string of a fixed 5-character text on every call: for scale only. */
     public native String NewPhonic(int cid);
 
     /** Returns a new int[10] filled by one SetIntArrayRegion. */

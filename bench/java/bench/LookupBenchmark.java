@@ -3,263 +3,303 @@
 
 package bench;
 
-import java.io.BufferedReader;
-import java.io.InputStreamReader;
+import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.Arrays;
+import java.util.Collection;
+import java.util.Collections;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Locale;
+import java.util.Map;
 import java.util.Random;
+import java.util.concurrent.TimeUnit;
+import java.util.regex.Pattern;
 import ocr.OCRServer;
+import org.openjdk.jmh.annotations.Benchmark;
+import org.openjdk.jmh.annotations.BenchmarkMode;
+import org.openjdk.jmh.annotations.Fork;
+import org.openjdk.jmh.annotations.Measurement;
+import org.openjdk.jmh.annotations.Mode;
+import org.openjdk.jmh.annotations.OutputTimeUnit;
+import org.openjdk.jmh.annotations.Scope;
+import org.openjdk.jmh.annotations.Setup;
+import org.openjdk.jmh.annotations.State;
+import org.openjdk.jmh.annotations.Warmup;
+import org.openjdk.jmh.infra.BenchmarkParams;
+import org.openjdk.jmh.infra.Blackhole;
+import org.openjdk.jmh.results.BenchmarkResult;
+import org.openjdk.jmh.results.Result;
+import org.openjdk.jmh.results.RunResult;
+import org.openjdk.jmh.results.format.ResultFormatFactory;
+import org.openjdk.jmh.results.format.ResultFormatType;
+import org.openjdk.jmh.runner.Runner;
+import org.openjdk.jmh.runner.RunnerException;
+import org.openjdk.jmh.runner.options.ChainedOptionsBuilder;
+import org.openjdk.jmh.runner.options.CommandLineOptions;
+import org.openjdk.jmh.runner.options.OptionsBuilder;
+import org.openjdk.jmh.runner.options.VerboseMode;
 
 /**
- * Times each native method of ocr.OCRServer beside a baseline native method of the same signature
- * that does only the JNI work the method cannot avoid (bench.Baseline), in interleaved rounds so that
- * noise hits both sides alike. Asserts nothing: it prints ns per call and the ratios.
+ * Each native method of ocr.OCRServer beside a baseline native method of the same signature that
+ * does only the JNI work the method cannot avoid (bench.Baseline), with the same arguments on both
+ * sides. Two reference rows give the scale: a pure-Java int[] lookup, and a new String made by
+ * NewStringUTF on every call. It measures; it asserts nothing.
  *
- * <pre>
- *   LookupBenchmark [--processes N] [--rounds R]   runs N JVMs (default 5) and sums them up
- *   LookupBenchmark --single [--rounds R]          one JVM, one result line per method
- * </pre>
+ * <p>main runs JMH (its command-line options apply, e.g. {@code -f 1 -wi 2 -i 3}, or regular
+ * expressions naming the benchmarks) and then prints each entry point's ratio to its baseline.
  */
-public final class LookupBenchmark {
-    static final String[] METHODS = {"GetUCode", "GetPhonic", "GetLetModifierUCodeArray", "java int[]",
-        "NewStringUTF per call"};
-    static final int MEASURED = 3; // the methods of ocr.OCRServer; the rest are for scale
+@BenchmarkMode(Mode.AverageTime)
+@OutputTimeUnit(TimeUnit.NANOSECONDS)
+@Warmup(iterations = 3, time = 1)
+@Measurement(iterations = 4, time = 1)
+// A young generation large enough that collections of the arrays' garbage are few and alike on
+// both sides.
+@Fork(value = LookupBenchmark.FORKS,
+        jvmArgsAppend = {"--enable-native-access=ALL-UNNAMED", "-XX:+UseSerialGC", "-Xms1g", "-Xmn768m"})
+@State(Scope.Thread)
+public class LookupBenchmark {
     static final int IDS = 1 << 12; // a power of two, so that an index wraps with a mask
     static final int MASK = IDS - 1;
 
-    // The same arguments for both sides: class ids 0..169 and vowel-sign types 0..13 in random
-    // order, as recognition produces them.
-    static final int[] ids = new int[IDS];
-    static final int[] types = new int[IDS];
-    static final int[] javaCodes = new int[170];
-    static long sink; // every result is added here so that none can be dropped
+    // Class ids 0..169 and vowel-sign types 0..13 in random order, as recognition produces them,
+    // in an order no branch predictor can learn over 4096 calls; the same for both sides.
+    final int[] ids = new int[IDS];
+    final int[] types = new int[IDS];
+    final int[] javaCodes = new int[170];
+    int next;
+    OCRServer nolt;
+    Baseline baseline;
 
-    // One small method per measured loop, so that each is compiled on its own.
-    static long ucode(OCRServer s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += s.GetUCode(ids[i & MASK]);
-        return sum;
-    }
-
-    static long ucode(Baseline s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += s.GetUCode(ids[i & MASK]);
-        return sum;
-    }
-
-    static long phonic(OCRServer s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += s.GetPhonic(ids[i & MASK]).length();
-        return sum;
-    }
-
-    static long phonic(Baseline s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += s.GetPhonic(ids[i & MASK]).length();
-        return sum;
-    }
-
-    static long modifier(OCRServer s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) {
-            int[] a = s.GetLetModifierUCodeArray(ids[i & MASK], types[i & MASK]);
-            sum += a[0] + a[a.length - 1];
-        }
-        return sum;
-    }
-
-    static long modifier(Baseline s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) {
-            int[] a = s.GetLetModifierUCodeArray(ids[i & MASK], types[i & MASK]);
-            sum += a[0] + a[a.length - 1];
-        }
-        return sum;
-    }
-
-    static long newString(Baseline s, int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += s.NewPhonic(ids[i & MASK]).length();
-        return sum;
-    }
-
-    static long javaLookup(int n) {
-        long sum = 0;
-        for (int i = 0; i < n; i++) sum += javaCodes[ids[i & MASK]];
-        return sum;
-    }
-
-    /** Calls per timed batch: a few milliseconds each. */
-    static final int[] BATCH = {400_000, 400_000, 100_000, 4_000_000, 100_000};
-
-    /** Runs one batch of method m on the nolt side (or the baseline) and returns ns per call. */
-    static double time(int m, boolean nolt, OCRServer server, Baseline baseline) {
-        int n = BATCH[m];
-        long start = System.nanoTime();
-        long sum = switch (m) {
-            case 0 -> nolt ? ucode(server, n) : ucode(baseline, n);
-            case 1 -> nolt ? phonic(server, n) : phonic(baseline, n);
-            case 2 -> nolt ? modifier(server, n) : modifier(baseline, n);
-            case 3 -> javaLookup(n);
-            default -> newString(baseline, n);
-        };
-        long elapsed = System.nanoTime() - start;
-        sink += sum;
-        return (double) elapsed / n;
-    }
-
-    static double quantile(double[] sorted, double q) {
-        double at = q * (sorted.length - 1);
-        int lo = (int) Math.floor(at);
-        int hi = (int) Math.ceil(at);
-        return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - lo);
-    }
-
-    /** One JVM: warm-up, then interleaved rounds; prints a RESULT line per method. */
-    static void single(int rounds) {
+    @Setup
+    public void setUp() {
         Random random = new Random(170);
         for (int i = 0; i < IDS; i++) {
             ids[i] = random.nextInt(170);
             types[i] = random.nextInt(14);
         }
-        OCRServer server = new OCRServer();
-        Baseline baseline = new Baseline();
-        for (int cid = 0; cid < 170; cid++) javaCodes[cid] = server.GetUCode(cid);
-
-        // Warm-up: every loop well past the JIT's thresholds.
-        for (int w = 0; w < 15; w++) {
-            for (int m = 0; m < METHODS.length; m++) {
-                time(m, true, server, baseline);
-                time(m, false, server, baseline);
-            }
-        }
-        double[][][] samples = new double[METHODS.length][2][rounds];
-        for (int r = 0; r < rounds; r++) {
-            for (int k = 0; k < METHODS.length; k++) {
-                int m = (k + r) % METHODS.length; // rotate the order of methods
-                boolean noltFirst = (r & 1) == 0; // and of the two sides
-                samples[m][noltFirst ? 0 : 1][r] = time(m, noltFirst, server, baseline);
-                samples[m][noltFirst ? 1 : 0][r] = time(m, !noltFirst, server, baseline);
-            }
-        }
-        for (int m = 0; m < METHODS.length; m++) {
-            double[] nolt = samples[m][0].clone();
-            double[] base = samples[m][1].clone();
-            double[] ratio = new double[rounds];
-            for (int r = 0; r < rounds; r++) ratio[r] = samples[m][0][r] / samples[m][1][r];
-            Arrays.sort(nolt);
-            Arrays.sort(base);
-            Arrays.sort(ratio);
-            System.out.printf("RESULT %d %.3f %.3f %.3f %.3f %.3f %.3f %.4f%n", m, quantile(nolt, 0.5),
-                    quantile(nolt, 0.25), quantile(nolt, 0.75), quantile(base, 0.5), quantile(base, 0.25),
-                    quantile(base, 0.75), quantile(ratio, 0.5));
-        }
-        System.err.println("checksum " + sink);
+        nolt = new OCRServer();
+        baseline = new Baseline();
+        for (int cid = 0; cid < 170; cid++) javaCodes[cid] = nolt.GetUCode(cid);
     }
 
-    /** One process's figures for one method. */
-    record Result(double nolt, double noltLo, double noltHi, double base, double baseLo, double baseHi,
-            double ratio) {}
-
-    static List<Result[]> runProcesses(int processes, int rounds) throws Exception {
-        List<Result[]> runs = new ArrayList<>();
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        for (int p = 0; p < processes; p++) {
-            Process child = new ProcessBuilder(java, "--enable-native-access=ALL-UNNAMED", "-XX:+UseSerialGC",
-                    "-Xms1g", "-Xmn768m", "-XX:+AlwaysPreTouch",
-                    "-Djava.library.path=" + System.getProperty("java.library.path"),
-                    "-cp", System.getProperty("java.class.path"), "bench.LookupBenchmark",
-                    "--single", "--rounds", String.valueOf(rounds))
-                    .redirectError(ProcessBuilder.Redirect.DISCARD).start();
-            Result[] results = new Result[METHODS.length];
-            try (BufferedReader out = new BufferedReader(
-                    new InputStreamReader(child.getInputStream(), StandardCharsets.UTF_8))) {
-                for (String line; (line = out.readLine()) != null; ) {
-                    if (!line.startsWith("RESULT ")) continue;
-                    String[] f = line.split(" ");
-                    double[] v = Arrays.stream(f, 2, 9).mapToDouble(Double::parseDouble).toArray();
-                    results[Integer.parseInt(f[1])] = new Result(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-                }
-            }
-            if (child.waitFor() != 0 || Arrays.asList(results).contains(null)) {
-                throw new IllegalStateException("benchmark process " + (p + 1) + " failed");
-            }
-            runs.add(results);
-        }
-        return runs;
+    @Benchmark
+    public void GetUCode(Blackhole bh) {
+        bh.consume(nolt.GetUCode(ids[next++ & MASK]));
     }
 
-    static double median(double[] values) {
-        double[] sorted = values.clone();
-        Arrays.sort(sorted);
-        return quantile(sorted, 0.5);
+    @Benchmark
+    public void GetUCodeBaseline(Blackhole bh) {
+        bh.consume(baseline.GetUCode(ids[next++ & MASK]));
     }
 
+    @Benchmark
+    public void GetPhonic(Blackhole bh) {
+        bh.consume(nolt.GetPhonic(ids[next++ & MASK]));
+    }
+
+    @Benchmark
+    public void GetPhonicBaseline(Blackhole bh) {
+        bh.consume(baseline.GetPhonic(ids[next++ & MASK]));
+    }
+
+    @Benchmark
+    public void GetLetModifierUCodeArray(Blackhole bh) {
+        int i = next++ & MASK;
+        bh.consume(nolt.GetLetModifierUCodeArray(ids[i], types[i]));
+    }
+
+    @Benchmark
+    public void GetLetModifierUCodeArrayBaseline(Blackhole bh) {
+        int i = next++ & MASK;
+        bh.consume(baseline.GetLetModifierUCodeArray(ids[i], types[i]));
+    }
+
+    @Benchmark
+    public void referenceJavaIntArray(Blackhole bh) {
+        bh.consume(javaCodes[ids[next++ & MASK]]);
+    }
+
+    @Benchmark
+    public void referenceNewStringUTF(Blackhole bh) {
+        bh.consume(baseline.NewPhonic(ids[next++ & MASK]));
+    }
+
+    static final String[] ENTRY_POINTS = {"GetUCode", "GetPhonic", "GetLetModifierUCodeArray"};
+    static final String[][] REFERENCES = {{"referenceJavaIntArray", "java int[] lookup"},
+        {"referenceNewStringUTF", "NewStringUTF per call"}};
+    static final double GOAL = 1.10;
+    static final int FORKS = 5;
+
+    /**
+     * Runs JMH one fork at a time, in rounds: in each round every benchmark's fork, each entry point
+     * right beside its baseline, the order reversed every other round. A machine whose speed drifts
+     * over the minutes of a run then shifts both sides of a ratio alike, which JMH's own order (all
+     * forks of one benchmark, then the next) does not. Each benchmark's forks are then one JMH
+     * result, whose score and error JMH computes over all their iterations.
+     */
     public static void main(String[] args) throws Exception {
-        int processes = 5;
-        int rounds = 31;
-        boolean single = false;
-        for (int i = 0; i < args.length; i++) {
-            switch (args[i]) {
-                case "--single" -> single = true;
-                case "--processes" -> processes = Integer.parseInt(args[++i]);
-                case "--rounds" -> rounds = Integer.parseInt(args[++i]);
-                default -> throw new IllegalArgumentException("unknown option " + args[i]);
-            }
-        }
-        if (single) {
-            single(rounds);
+        CommandLineOptions cli = new CommandLineOptions(args);
+        if (cli.shouldHelp() || cli.shouldList() || cli.shouldListWithParams() || cli.shouldListProfilers()
+                || cli.shouldListResultFormats()) {
+            org.openjdk.jmh.Main.main(args);
             return;
         }
-        System.out.printf("%d JVM processes of %d interleaved rounds each; %s %s, %d cores%n", processes, rounds,
-                System.getProperty("java.vm.name"), System.getProperty("java.version"),
-                Runtime.getRuntime().availableProcessors());
-        List<Result[]> runs = runProcesses(processes, rounds);
+        List<String> names = new ArrayList<>();
+        for (String entry : ENTRY_POINTS) {
+            names.add(entry);
+            names.add(entry + "Baseline");
+        }
+        for (String[] reference : REFERENCES) names.add(reference[0]);
+        // JMH's own rules: a benchmark runs if a regular expression given finds it and no
+        // exclusion does.
+        names.removeIf(name -> !selected(qualified(name), cli.getIncludes(), true)
+                || selected(qualified(name), cli.getExcludes(), false));
+        if (names.isEmpty()) {
+            System.err.println("no benchmark matches those regular expressions (-l lists them)");
+            System.exit(1);
+        }
+        int forks = cli.getForkCount().orElse(FORKS);
+        int rounds = Math.max(1, forks);
+        VerboseMode verbosity = cli.verbosity().orElse(VerboseMode.SILENT);
 
-        // A process caught in one of the machine's busy spells shows it in the baselines, the bare
-        // JNI work: leave out those whose baselines are far slower than the typical process.
-        double[] typical = new double[3];
-        for (int m = 0; m < 3; m++) {
-            final int method = m;
-            typical[m] = median(runs.stream().mapToDouble(r -> r[method].base()).toArray());
-        }
-        List<Result[]> kept = new ArrayList<>();
-        for (int p = 0; p < runs.size(); p++) {
-            String slow = null;
-            for (int m = 0; m < 3; m++) {
-                if (runs.get(p)[m].base() > 1.2 * typical[m]) {
-                    slow = String.format("baseline %s %.1f ns against %.1f ns typical", METHODS[m],
-                            runs.get(p)[m].base(), typical[m]);
+        Map<String, BenchmarkParams> params = new HashMap<>();
+        Map<String, List<BenchmarkResult>> forksOf = new HashMap<>();
+        for (int round = 0; round < rounds; round++) {
+            List<String> order = new ArrayList<>(names);
+            if (round % 2 == 1) Collections.reverse(order);
+            for (String name : order) {
+                ChainedOptionsBuilder options = new OptionsBuilder().parent(cli).forks(Math.min(forks, 1))
+                        .verbosity(verbosity).include("^" + Pattern.quote(qualified(name)) + "$");
+                for (String other : names) {
+                    if (!other.equals(name)) options.exclude("^" + Pattern.quote(qualified(other)) + "$");
                 }
+                // The first error of a failed fork is told, even with JMH silent.
+                options.shouldFailOnError(true);
+                Collection<RunResult> run;
+                try {
+                    run = new Runner(options.build()).run();
+                } catch (RunnerException e) {
+                    System.out.printf("round %d of %d: %s FAILED: %s%n", round + 1, rounds, name, cause(e));
+                    continue;
+                }
+                for (RunResult result : run) {
+                    params.put(name, result.getParams());
+                    forksOf.computeIfAbsent(name, n -> new ArrayList<>()).addAll(result.getBenchmarkResults());
+                    Result<?> primary = result.getPrimaryResult();
+                    System.out.printf("round %d of %d: %s %.3f %s%n", round + 1, rounds, name, primary.getScore(),
+                            primary.getScoreUnit());
+                }
+                if (run.isEmpty()) System.out.printf("round %d of %d: %s FAILED%n", round + 1, rounds, name);
             }
-            System.out.printf("process %d: ratios %.3f %.3f %.3f%s%n", p + 1, runs.get(p)[0].ratio(),
-                    runs.get(p)[1].ratio(), runs.get(p)[2].ratio(), slow == null ? "" : "  LEFT OUT: " + slow);
-            if (slow == null) kept.add(runs.get(p));
         }
-        if (kept.isEmpty()) kept = runs;
+        List<RunResult> all = new ArrayList<>();
+        Map<String, Result<?>> results = new HashMap<>();
+        for (String name : names) {
+            if (!forksOf.containsKey(name)) continue;
+            RunResult merged = new RunResult(params.get(name), forksOf.get(name));
+            all.add(merged);
+            results.put(name, merged.getPrimaryResult());
+        }
+        all.sort(RunResult.DEFAULT_SORT_COMPARATOR);
+        System.out.println();
+        ResultFormatFactory.getInstance(ResultFormatType.TEXT, System.out).writeOut(all);
+        if (cli.getResultFormat().hasValue()) {
+            ResultFormatType type = cli.getResultFormat().get();
+            String file = cli.getResult().orElse("jmh-result." + type.toString().toLowerCase(Locale.ROOT));
+            ResultFormatFactory.getInstance(type, file).writeOut(all);
+        }
 
         System.out.println();
-        System.out.println("| method | nolt01 ns/call (IQR) | baseline ns/call (IQR) | ratio (range over processes) |");
-        System.out.println("|---|---:|---:|---:|");
-        for (int m = 0; m < METHODS.length; m++) {
-            final int method = m;
-            double nolt = median(kept.stream().mapToDouble(r -> r[method].nolt()).toArray());
-            double lo = median(kept.stream().mapToDouble(r -> r[method].noltLo()).toArray());
-            double hi = median(kept.stream().mapToDouble(r -> r[method].noltHi()).toArray());
-            if (m >= MEASURED) {
-                System.out.printf("| %s (reference) | %.2f (%.2f–%.2f) | | |%n", METHODS[m], nolt, lo, hi);
+        System.out.printf("%s %s, %d cores, %s%n", System.getProperty("java.vm.name"),
+                System.getProperty("java.version"), Runtime.getRuntime().availableProcessors(), cpu());
+        System.out.printf("%d round%s of one fork each; each ratio is nolt01's ns/op over its baseline's, its "
+                + "error the two JMH errors (99.9%% half-widths) as relative errors added in quadrature. "
+                + "Goal: at most %.2f.%n%n", rounds, rounds == 1 ? "" : "s", GOAL);
+        System.out.printf("| method | nolt01 ns/op | baseline ns/op | ratio | at most %.2f |%n", GOAL);
+        System.out.println("|---|---:|---:|---:|---|");
+        boolean complete = true;
+        for (String entry : ENTRY_POINTS) {
+            if (!names.contains(entry) && !names.contains(entry + "Baseline")) continue;
+            Result<?> nolt = results.get(entry);
+            Result<?> base = results.get(entry + "Baseline");
+            if (nolt == null || base == null) {
+                System.out.printf("| %s | %s | %s | | |%n", entry, figure(entry, names, nolt),
+                        figure(entry + "Baseline", names, base));
+                complete &= (nolt != null || !names.contains(entry))
+                        && (base != null || !names.contains(entry + "Baseline"));
                 continue;
             }
-            double base = median(kept.stream().mapToDouble(r -> r[method].base()).toArray());
-            double baseLo = median(kept.stream().mapToDouble(r -> r[method].baseLo()).toArray());
-            double[] ratios = kept.stream().mapToDouble(r -> r[method].ratio()).toArray();
-            double baseHi = median(kept.stream().mapToDouble(r -> r[method].baseHi()).toArray());
-            System.out.printf("| %s | %.2f (%.2f–%.2f) | %.2f (%.2f–%.2f) | %.3f (%.3f–%.3f) |%n", METHODS[m], nolt, lo, hi,
-                    base, baseLo, baseHi, median(ratios), Arrays.stream(ratios).min().orElse(0),
-                    Arrays.stream(ratios).max().orElse(0));
+            double ratio = nolt.getScore() / base.getScore();
+            double error = ratio * Math.hypot(relative(nolt), relative(base));
+            if (Double.isNaN(error)) { // one iteration: JMH gives no error
+                System.out.printf("| %s | %s | %s | %.3f | %s |%n", entry, figure(nolt), figure(base), ratio,
+                        ratio <= GOAL ? "yes, without an error" : "no, without an error");
+                continue;
+            }
+            String verdict = ratio + error <= GOAL ? "yes" : ratio - error > GOAL ? "no" : "within the error";
+            System.out.printf("| %s | %s | %s | %.3f ± %.3f | %s |%n", entry, figure(nolt), figure(base), ratio,
+                    error, verdict);
         }
+        for (String[] reference : REFERENCES) {
+            if (!names.contains(reference[0])) continue;
+            Result<?> result = results.get(reference[0]);
+            complete &= result != null;
+            System.out.printf("| %s (reference) | %s | | | |%n", reference[1], figure(reference[0], names, result));
+        }
+        if (!complete) {
+            System.err.println("some benchmarks gave no result: see the FAILED lines above "
+                    + "(-v NORMAL shows JMH's whole output)");
+            System.exit(1);
+        }
+    }
+
+    /** The innermost cause's first line, where JMH wraps a fork's exception in its own. */
+    static String cause(Throwable e) {
+        Throwable inner = e;
+        while (true) {
+            Throwable next = inner.getCause() != null ? inner.getCause()
+                    : inner.getSuppressed().length > 0 ? inner.getSuppressed()[0] : null;
+            if (next == null || next == inner) break;
+            inner = next;
+        }
+        return inner.toString().lines().findFirst().orElse(inner.getClass().getName());
+    }
+
+    static String qualified(String name) {
+        return LookupBenchmark.class.getName() + "." + name;
+    }
+
+    static boolean selected(String name, List<String> patterns, boolean whenNone) {
+        if (patterns.isEmpty()) return whenNone;
+        return patterns.stream().anyMatch(p -> Pattern.compile(p).matcher(name).find());
+    }
+
+    static double relative(Result<?> result) {
+        return result.getScoreError() / result.getScore();
+    }
+
+    static String figure(String name, List<String> names, Result<?> result) {
+        if (result == null) return names.contains(name) ? "failed" : "not run";
+        return figure(result);
+    }
+
+    static String figure(Result<?> result) {
+        return Double.isNaN(result.getScoreError()) ? String.format("%.2f", result.getScore())
+                : String.format("%.2f ± %.2f", result.getScore(), result.getScoreError());
+    }
+
+    /** The processor's name, where Linux tells it. */
+    static String cpu() {
+        try {
+            for (String line : Files.readAllLines(Path.of("/proc/cpuinfo"), StandardCharsets.UTF_8)) {
+                if (line.startsWith("model name")) return line.substring(line.indexOf(':') + 1).trim();
+            }
+        } catch (IOException | RuntimeException e) {
+            // not Linux: the JVM's own words below
+        }
+        return System.getProperty("os.arch");
     }
 }
