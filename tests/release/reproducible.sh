@@ -12,7 +12,9 @@
 # debug file, and each library the very file that its platform's tests ran.
 # Both releases are signed with a throw-away key of the test's own, in a
 # keyring of its own: every signature must verify, and a signature carries
-# its time, so what holds signatures is compared without them.
+# its time, so what holds signatures is compared without them. The bill of
+# materials passes SPDX's own verifier and the jars bnd's, besides the
+# project's checks of what no tool checks (the libraries, the notices).
 #
 #   reproducible.sh SOURCE_DIR VERSION PLATFORM=TESTED_LIBRARY...
 set -euo pipefail
@@ -78,6 +80,13 @@ else
   echo "second copy on tmpfs ($shm): disorderfs could not mount"
 fi
 
+# The ecosystem's own checkers, pinned in the pom's profile release: SPDX's
+# verifier for the bill of materials and bnd for the OSGi manifest.
+tools=$work/tools
+mvn --batch-mode --quiet -Dstyle.color=never -f "$source_dir/pom.xml" -P release \
+  dependency:copy@release-checkers "-Dnolt.releaseTools=$tools" >"$work/tools.log" 2>&1 ||
+  { cat "$work/tools.log"; fail "could not fetch SPDX's verifier and bnd from Maven Central"; }
+
 # The throw-away key: ed25519, no passphrase, for signing only.
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key "nolt01 release test <release-test@nolt01.invalid>" \
@@ -118,28 +127,30 @@ a=$work/a/nolt01/dist
 b=$second/dist
 [ "$(head -c 3 "$a/nolt01-$version-debug.tar.gz")" != old ] || fail "the earlier run's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
-# What holds signatures is compared without them: the bundle by its other
-# files, the bill of materials but for the bundle's checksums and signatures,
-# and SHA256SUMS but for those two files' lines.
+# What holds signatures is compared without them: the bundle and the
+# repository by their other files, the bill of materials but for their
+# checksums and the signatures, and SHA256SUMS but for those three files'
+# lines.
 bundle=nolt01-$version-central-bundle.zip
+repository=nolt01-$version-maven-repository.zip
 without_signatures() {
   case $(basename "$1") in
-    "$bundle") python3 - "$1" <<'PY' ;;
+    "$bundle" | "$repository") python3 - "$1" <<'PY' ;;
 import hashlib, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     for i in z.infolist():
         if not i.filename.endswith(".asc"):
             print(i.filename, i.date_time, i.external_attr, hashlib.sha256(z.read(i)).hexdigest())
 PY
-    SHA256SUMS) grep -v -e "  $bundle\$" -e "  nolt01-$version.spdx.json\$" "$1" ;;
-    *.spdx.json) python3 - "$1" "$bundle" <<'PY' ;;
+    SHA256SUMS) grep -v -e "  $bundle\$" -e "  $repository\$" -e "  nolt01-$version.spdx.json\$" "$1" ;;
+    *.spdx.json) python3 - "$1" "$bundle" "$repository" <<'PY' ;;
 import json, sys
 doc = json.load(open(sys.argv[1]))
 signed = {f["SPDXID"] for f in doc["files"] if f["fileName"].endswith(".asc")}
 doc["files"] = [f for f in doc["files"] if f["SPDXID"] not in signed]
 doc["relationships"] = [r for r in doc["relationships"] if r["relatedSpdxElement"] not in signed]
 for p in doc["packages"]:
-    if p.get("packageFileName") == sys.argv[2]:
+    if p.get("packageFileName") in sys.argv[2:]:
         p.pop("checksums"), p.pop("packageVerificationCode")
 print(json.dumps(doc, sort_keys=True))
 PY
@@ -347,6 +358,12 @@ python3 -m zipfile -e "$a/nolt01-$version-no-natives.jar" "$unpacked/nolt01-$ver
 python3 -m zipfile -e "$a/$bundle" "$unpacked/$bundle"
 python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
+# SPDX's own verifier: the document is valid SPDX 2.3 (its schema, its
+# identifiers, licence expressions and checksums, every relationship's
+# ends). Offline: the licence list is the one it ships.
+java -DSPDXParser.OnlyUseLocalLicenses=true -jar "$tools/tools-java-jar-with-dependencies.jar" \
+  Verify "$a/nolt01-$version.spdx.json" >"$work/spdx.log" 2>&1 || { cat "$work/spdx.log"; fail "SPDX's verifier refuses the SBOM"; }
+echo "SPDX's verifier: $(tail -1 "$work/spdx.log")"
 
 for pair in "${tested[@]}"; do
   platform=${pair%%=*}
@@ -366,6 +383,11 @@ for platform in "${platforms[@]}"; do
 done
 python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||
   fail "the jar does not carry the released libraries"
+# bnd's own check of both jars as OSGi bundles (the build's bnd checked the
+# headers it wrote; this checks the files that shipped).
+java -jar "$tools/biz.aQute.bnd.jar" verify "$a/nolt01-$version.jar" "$a/nolt01-$version-no-natives.jar" \
+  >"$work/bnd.log" 2>&1 && ! grep -q . "$work/bnd.log" || { cat "$work/bnd.log"; fail "bnd finds the jars no right bundles"; }
+echo "bnd verifies both jars as bundles"
 # And a JVM reads every platform of the table, in its order, from the jar's
 # NoltLibrary.PLATFORMS, not a local build's one.
 cat >"$work/ListPlatforms.java" <<'JAVA'
@@ -389,7 +411,10 @@ done
 for kind in sources javadoc; do
   [ -s "$repo/$version/nolt01-$version-$kind.jar" ] || fail "the repository has no -$kind.jar"
 done
-echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums"
+for f in "$repo/$version"/*.jar "$repo/$version"/*.pom; do
+  gpg --batch --quiet --verify "$f.asc" "$f" 2>/dev/null || fail "the repository's $(basename "$f").asc does not verify"
+done
+echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums and signature"
 
 # The bundle for Central's portal: those four files of this version at its
 # root, each the repository's, with its .md5, .sha1 and signature, and
