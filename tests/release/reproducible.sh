@@ -205,8 +205,8 @@ for f in $expected; do [ -f "$a/$f.asc" ] || fail "$f has no signature"; done
 [ "$(awk '{ print $2 }' "$a/SHA256SUMS" | LC_ALL=C sort)" = "$(echo "$expected" | grep -vx SHA256SUMS | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not list exactly the release's other files"
 
-# The licence and the notices travel with the jar: in it, in its sources and
-# javadoc jars and in the Maven repository.
+# The licence and the notices travel with the jar: in it, in its sources jar
+# and in the Maven repository. The sources jar holds no library.
 m=$work/maven-repository
 mkdir "$m"
 python3 -m zipfile -e "$a/nolt01-$version-maven-repository.zip" "$m"
@@ -216,12 +216,14 @@ for pair in LICENSE=LICENSE THIRD-PARTY-NOTICES.txt=tools/release/THIRD-PARTY-NO
   f=${pair%%=*}
   original=$source_dir/${pair#*=}
   cmp -s "$mtop/$f" "$original" || fail "the Maven repository has no $f of the release"
-  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar" \
-           "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-javadoc.jar"; do
+  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar"; do
     cmp -s <(member "$j" "META-INF/$f" 2>/dev/null) "$original" ||
       fail "$(basename "$j") has no META-INF/$f of the release"
   done
 done
+carried=$(python3 -m zipfile -l "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar" |
+  grep -E '\.(so|dll|dylib) ' || true)
+[ -z "$carried" ] || fail "the sources jar carries libraries: $carried"
 
 # The javadoc names itself and says what the three methods answer; the
 # classes carry their local variables for a debugger (javac -g).
