@@ -313,7 +313,9 @@ for platform in "${platforms[@]}"; do
     python3 -c 'import sys; h = "".join("".join(l.split("  ")[0].split()[1:]) for l in sys.stdin if l.startswith(" ")); print(bytes.fromhex(h).split(b"\0")[0].decode())')
   case $link in "$library.debug"*) ;; *) fail "$top/$library links to \"$link\"" ;; esac
   echo "$top/$library: $(stat -c %s "$lib") bytes, stripped, linked to $library.debug"
-  objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
+  # grep reads it all: with -q it would stop early, and the pipe would fail on objdump's SIGPIPE
+  # for a listing as long as mips64el's.
+  objdump -h "$debug_file" | grep '\.debug_info' >/dev/null || fail "$debug_file holds no debug information"
   if [ "${platform%%-*}" = linux ]; then
     id_lib=$(readelf -n "$lib" | sed -n 's/.*Build ID: //p')
     id_debug=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
@@ -358,14 +360,15 @@ done
 python3 -m zipfile -e "$a/nolt01-$version.jar" "$unpacked/nolt01-$version.jar"
 python3 -m zipfile -e "$a/nolt01-$version-no-natives.jar" "$unpacked/nolt01-$version-no-natives.jar"
 python3 -m zipfile -e "$a/$bundle" "$unpacked/$bundle"
-python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
-  fail "the SBOM does not describe the release"
 # SPDX's own verifier: the document is valid SPDX 2.3 (its schema, its
 # identifiers, licence expressions and checksums, every relationship's
-# ends). Offline: the licence list is the one it ships.
+# ends). Offline: the licence list is the one it ships. Then what no tool
+# checks: that it describes these files.
 java -DSPDXParser.OnlyUseLocalLicenses=true -jar "$tools/tools-java-jar-with-dependencies.jar" \
   Verify "$a/nolt01-$version.spdx.json" >"$work/spdx.log" 2>&1 || { cat "$work/spdx.log"; fail "SPDX's verifier refuses the SBOM"; }
 echo "SPDX's verifier: $(tail -1 "$work/spdx.log")"
+python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
+  fail "the SBOM does not describe the release"
 
 for pair in "${tested[@]}"; do
   platform=${pair%%=*}
