@@ -10,7 +10,6 @@ the files made from it.
     platforms.py groups               the test groups, in the table's order
     platforms.py packages GROUP       the Debian packages a test group needs
     platforms.py release-packages     the Debian packages every platform's build needs
-    platforms.py pom-description      the platforms, as the pom's description names them
     platforms.py version              the project's version (pom.xml)
     platforms.py released             the newest release's (CHANGELOG.md)
     platforms.py write                makes the files below from the table
@@ -75,15 +74,6 @@ def unique(items):
 
 def word(r):
     return r["title"][len(r["list"]) + 1:]
-
-
-def pom_description():
-    parts = []
-    for name, rows in groups().items():
-        text = name + " " + and_list([word(r) for r in rows])
-        note = TABLE["lists"].get(name, {}).get("pom")
-        parts.append(text + (", " + note if note else ""))
-    return "; ".join(parts)
 
 
 def readme_list():
@@ -259,8 +249,6 @@ def main():
                               for p in r["packages"]["build"] + r["packages"]["tests"])))
     elif command == "release-packages":
         print(" ".join(unique(p for r in ROWS for p in r["packages"]["build"])))
-    elif command == "pom-description":
-        print(pom_description())
     elif command == "version":
         print(version())
     elif command == "released":

@@ -68,11 +68,13 @@ if ! command -v python3 >/dev/null; then
 fi
 mapfile -t platforms < <(python3 tools/platforms.py list)
 field() { python3 tools/platforms.py get "$@"; }
-version=$(sed -n 's/^project(nolt01 VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
-if [ -z "$version" ]; then
-  echo "no version in CMakeLists.txt's project(): not a nolt01 checkout?" >&2
+# The release's version: the pom's, less the -SNAPSHOT of the version
+# between releases.
+if ! project_version=$(python3 tools/platforms.py version 2>/dev/null); then
+  echo "no version in pom.xml: not a nolt01 checkout?" >&2
   exit 1
 fi
+version=${project_version%-SNAPSHOT}
 
 # What this version's release writes into DIST. Anything else there, another
 # version's release included, is not ours to replace.
@@ -120,7 +122,7 @@ fi
 source tools/lib/packages.sh
 # musl's C libraries are for the check that each Linux library loads under musl.
 # shellcheck disable=SC2046  # a list of packages
-need_packages release cmake make binutils python3 git openjdk-17-jdk-headless gnupg \
+need_packages release cmake make binutils python3 git openjdk-17-jdk-headless gnupg maven \
   $(python3 tools/platforms.py release-packages)
 install_needed
 if ! group_ok release; then
@@ -181,6 +183,33 @@ fi
 if [ -n "$left_out" ]; then echo "$left_out" >&2; fi
 cd "$tree"
 
+# The Maven of the pom's profile release (dependency:copy@release-maven,
+# fetched by Debian's), and a local repository of the release's own in front
+# of the user's, which it only reads: nothing of this release lands in ~/.m2.
+echo "=== Maven"
+mkdir build-release-maven
+if ! mvn --batch-mode --quiet -Dstyle.color=never -P release dependency:copy@release-maven \
+       "-Dnolt.releaseTools=$tree/build-release-maven" >build-release-maven/fetch.log 2>&1 ||
+   ! tar -xzf build-release-maven/apache-maven-bin.tar.gz -C build-release-maven --strip-components=1; then
+  cat build-release-maven/fetch.log >&2
+  echo "could not fetch the release's Maven from Maven Central: no release" >&2
+  exit 1
+fi
+maven() {
+  "$tree/build-release-maven/bin/mvn" --batch-mode --no-transfer-progress -Dstyle.color=never \
+    "-Dmaven.repo.local=$tree/build-release-maven/repository" \
+    "-Dmaven.repo.local.tail=$HOME/.m2/repository" "$@"
+}
+# The copy says the release's version before anything reads it: CMake (the
+# libraries' version resource, the configured Java sources) and Maven.
+if ! maven --quiet -P release versions:set "-DnewVersion=$version" -DgenerateBackupPoms=false \
+       -DupdateBuildOutputTimestampPolicy=never >build-release-maven/versions.log 2>&1 ||
+   [ "$(python3 tools/platforms.py version)" != "$version" ]; then
+  cat build-release-maven/versions.log >&2
+  echo "could not set the version $version in the copy's pom.xml: no release" >&2
+  exit 1
+fi
+
 # Each build from scratch; then the checks on the built file (exports,
 # imports, platform floor, stripping), the same ones the tests run.
 for platform in "${platforms[@]}"; do
@@ -209,7 +238,7 @@ if ! python3 tools/release/linked.py --check tools/release/THIRD-PARTY-NOTICES.t
 fi
 built_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release-linux-x86_64/CMakeCache.txt)
 if [ "$built_version" != "$version" ]; then
-  echo "the build says version $built_version, CMakeLists.txt $version" >&2
+  echo "the build says version $built_version, the release is $version" >&2
   exit 1
 fi
 
@@ -300,47 +329,55 @@ cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$debug/"
 normalise "$debug"
 pack_tar "$dist/nolt01-$version-debug.tar.gz" "$debug"
 
-# The jar with every library, checked against them, and a Maven repository
-# that holds it with its pom, sources and javadoc.
+# Every library in one folder, as the jar carries them (java/natives.cmake),
+# then Maven: the jar, the no-natives jar, the sources, the javadoc and the
+# pom, deployed into a repository folder with their checksums (all four, as
+# Central holds them) and signatures, and the bundle for Central's portal.
 libraries=()
 for platform in "${platforms[@]}"; do
-  libraries+=("$platform=build-release-$platform/nolt/$(library_of "$platform")")
+  libraries+=("$platform=$PWD/build-release-$platform/nolt/$(library_of "$platform")")
 done
+natives=$stage/natives
+cmake "-DOUT=$natives" "-DLIBRARIES=$(IFS=';'; echo "${libraries[*]}")" -P java/natives.cmake
+repo=$stage/nolt01-$version-maven-repository
+signing=(-Dgpg.skip=true)
+if [ -n "${NOLT_SIGN_KEY:-}" ]; then signing=("-Dgpg.keyname=$NOLT_SIGN_KEY"); fi
+if ! maven deploy -P release -Dnolt.release=true -Dnolt.cmake.skip=true \
+       "-Dnolt.build=$PWD/build-release-linux-x86_64" "-Dnolt.natives=$natives" \
+       "-Dproject.build.outputTimestamp=$SOURCE_DATE_EPOCH" -Dmaven.test.skip=true -Dmaven.install.skip=true \
+       "-DaltDeploymentRepository=local::file://$repo" -Daether.checksums.algorithms=SHA-512,SHA-256,SHA-1,MD5 \
+       "${signing[@]}" >build-release-maven/deploy.log 2>&1; then
+  cat build-release-maven/deploy.log >&2
+  echo "Maven could not make the jar, its repository or the bundle: no release" >&2
+  exit 1
+fi
+files=$repo/io/github/nolt01/nolt01/$version
 jar=$dist/nolt01-$version.jar
-bash tools/release/jar.sh "$jar" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \
-  build-release-linux-x86_64/java/classes-9 \
-  "${libraries[@]}"
+no_natives=$dist/nolt01-$version-no-natives.jar
+cp "$files/nolt01-$version.jar" "$jar"
+cp "$files/nolt01-$version-no-natives.jar" "$no_natives"
 python3 tests/release/check_jar.py "$jar" "${libraries[@]}" ||
   { echo "the jar does not carry the release's libraries: no release" >&2; exit 1; }
-python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"  # what it holds, for the bill of materials
-# The same classes without libraries, for applications that ship the library
-# themselves (a notarized Mac application signs it with its own identity).
-no_natives=$dist/nolt01-$version-no-natives.jar
-bash tools/release/jar.sh "$no_natives" "$version" "$SOURCE_DATE_EPOCH" build-release-linux-x86_64/java/classes \
-  build-release-linux-x86_64/java/classes-9
+# What they hold, for the bill of materials.
+python3 -m zipfile -e "$jar" "$stage/nolt01-$version.jar"
 python3 -m zipfile -e "$no_natives" "$stage/nolt01-$version-no-natives.jar"
-repo=$stage/nolt01-$version-maven-repository
-bash tools/release/maven.sh "$repo" "$version" "$SOURCE_DATE_EPOCH" "$jar" \
-  build-release-linux-x86_64/java/src "$no_natives"
-python3 tests/release/check_pom.py "$repo/io/github/nolt01/nolt01/$version/nolt01-$version.pom" \
-  io.github.nolt01 nolt01 "$version" ||
+python3 tests/release/check_pom.py "$files/nolt01-$version.pom" io.github.nolt01 nolt01 "$version" ||
   { echo "the pom lacks what Maven Central requires: no release" >&2; exit 1; }
+# Maven stamps the repository's metadata with the time it ran: the release's
+# is the commit's, and so are the metadata's checksums.
+metadata=$repo/io/github/nolt01/nolt01/maven-metadata.xml
+sed -i "s|<lastUpdated>[0-9]*</lastUpdated>|<lastUpdated>$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y%m%d%H%M%S)</lastUpdated>|" \
+  "$metadata"
+for sum in md5 sha1 sha256 sha512; do "${sum}sum" <"$metadata" | cut -d' ' -f1 | tr -d '\n' >"$metadata.$sum"; done
+# The licence and the notices go with the repository, as with the jar.
+cp LICENSE tools/release/THIRD-PARTY-NOTICES.txt "$repo/"
 normalise "$repo"
 python3 tools/release/zip.py "$dist/nolt01-$version-maven-repository.zip" "$repo" "$SOURCE_DATE_EPOCH"
-
-# The upload for Maven Central's publishing portal: this version's files of
-# the repository at the root of a zip, each with its .md5 and .sha1, and its
-# .asc when signed (the portal makes the metadata itself). Staged, like the
-# jar, in a folder named as the archive.
+# The plugin's bundle, its entries as it wrote them but sorted and dated as
+# every archive of the release. Staged, like the jar, in a folder named as
+# the archive.
 bundle=$stage/nolt01-$version-central-bundle.zip
-files=io/github/nolt01/nolt01/$version
-mkdir -p "$bundle/$files"
-for f in "$repo/$files"/*; do
-  case $f in *.sha256 | *.sha512) ;; *) cp "$f" "$bundle/$files/" ;; esac
-done
-if [ -n "${NOLT_SIGN_KEY:-}" ]; then
-  for f in "$bundle/$files"/*.jar "$bundle/$files"/*.pom; do sign "$f"; done
-fi
+python3 -m zipfile -e "target/central-publishing/nolt01-$version-central-bundle.zip" "$bundle"
 normalise "$bundle"
 python3 tools/release/zip.py --at-root "$dist/nolt01-$version-central-bundle.zip" "$bundle" "$SOURCE_DATE_EPOCH"
 

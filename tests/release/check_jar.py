@@ -13,9 +13,12 @@ META-INF/versions/9/ of a multi-release jar (Java 9, version 53): the module des
 module-info.class, and classes that replace Java 8 ones of the same names; its manifest must say Multi-Release and name the module,
 and make it an OSGi bundle (io.github.nolt01 at the jar's version, exporting
 its package at that version); its native-image metadata (both formats) must
-name exactly the libraries and their list; and it must carry the project's
-LICENSE and THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of
-whoever ships the libraries.
+name exactly the libraries and their list; its Maven descriptor
+(META-INF/maven/io.github.nolt01/nolt01/pom.properties) must give the same
+coordinates and version; and it must carry the project's LICENSE and
+THIRD-PARTY-NOTICES.txt under META-INF/, as the notices ask of whoever ships
+the libraries. Directory entries and what else Maven and bnd add (the pom,
+bnd's manifest for Java 9) are neither required nor refused.
 """
 import hashlib
 import json
@@ -69,7 +72,7 @@ def metadata_names(jar, names):
             entries = doc["resources"].get("includes", []) if isinstance(doc["resources"], dict) else None
             for e in entries if isinstance(entries, list) else [None]:
                 pattern = e.get("pattern") if isinstance(e, dict) else None
-                # Each name quoted whole, as jar.sh writes it: \Q<name>\E.
+                # Each name quoted whole, as java/natives.cmake writes it: \Q<name>\E.
                 if not isinstance(pattern, str) or not (pattern.startswith("\\Q") and pattern.endswith("\\E")) \
                         or "\\E" in pattern[2:-2]:
                     problems.append(f"{file}: {e!r} is not a quoted resource name")
@@ -150,6 +153,15 @@ def main():
             if headers.get(header) != wanted:
                 failures.append(f"the manifest's {header} is {headers.get(header)!r}, not {wanted!r}: "
                                 "not the OSGi bundle io.github.nolt01 of this version")
+        # What a build that reads the jar's own descriptor (a shading or a
+        # listing of dependencies) takes it for.
+        descriptor = "META-INF/maven/io.github.nolt01/nolt01/pom.properties"
+        properties = dict(line.split("=", 1) for line in
+                          (jar.read(descriptor).decode() if descriptor in names else "").splitlines()
+                          if "=" in line and not line.startswith("#"))
+        wanted = {"groupId": "io.github.nolt01", "artifactId": "nolt01", "version": version}
+        if {k: properties.get(k) for k in wanted} != wanted:
+            failures.append(f"the jar's {descriptor} says {properties}, not {wanted}")
         natives = sorted(n for n in names if n.startswith(NATIVE) and not n.endswith("/"))
         named, problems = metadata_names(jar, names)
         failures += problems

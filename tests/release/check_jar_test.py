@@ -2,13 +2,17 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 """The jar check catches a jar that does not match the release: a jar packed
-by tools/release/jar.sh from two small libraries passes it, and each fault
-planted in it, or in what it is checked against, fails it with its message.
+as the release packs it, by the project's Maven build (pom.xml) from a small
+class and two small libraries gathered by java/natives.cmake, passes it, and
+each fault planted in it, or in what it is checked against, fails it with its
+message.
 
     check_jar_test.py SOURCE_DIR
 """
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,23 +54,39 @@ def main():
             libs[platform] = os.path.join(root, platform, name)
             with open(libs[platform], "wb") as f:
                 f.write(f"the {platform} library".encode())
-        # A real class for Java 8, and a module descriptor and that class again for Java 9, as the
-        # build compiles them.
-        src = os.path.join(root, "src")
-        os.makedirs(os.path.join(src, "io", "github", "nolt01"))
-        with open(os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java"), "w") as f:
-            f.write("package io.github.nolt01;\npublic final class NoltLibrary {}\n")
-        with open(os.path.join(src, "module-info.java"), "w") as f:
+        # A real class for Java 8, and a module descriptor and that class again for Java 9, where
+        # the CMake build configures the jar's sources (java/src of a build), and the libraries
+        # where it gathers them (java/natives).
+        build = os.path.join(root, "build")
+        src = os.path.join(build, "java", "src")
+        versions = os.path.join(src, "META-INF", "versions", "9")
+        for folder in (src, versions):
+            os.makedirs(os.path.join(folder, "io", "github", "nolt01"))
+            with open(os.path.join(folder, "io", "github", "nolt01", "NoltLibrary.java"), "w") as f:
+                f.write("package io.github.nolt01;\npublic final class NoltLibrary {\n  private NoltLibrary() {}\n}\n")
+        with open(os.path.join(versions, "module-info.java"), "w") as f:
             f.write("module io.github.nolt01 { exports io.github.nolt01; }\n")
-        classes, classes9 = os.path.join(root, "classes"), os.path.join(root, "classes-9")
-        subprocess.run(["javac", "--release", "8", "-d", classes,
-                        os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java")], check=True)
-        subprocess.run(["javac", "--release", "9", "-d", classes9, os.path.join(src, "module-info.java"),
-                        os.path.join(src, "io", "github", "nolt01", "NoltLibrary.java")], check=True)
-        jar = os.path.join(root, "nolt01.jar")
-        subprocess.run(["bash", os.path.join(source_dir, "tools/release/jar.sh"), jar, "9.9.9",
-                        "315532802", classes, classes9]
-                       + [f"{p}={l}" for p, l in libs.items()], check=True)
+        subprocess.run(["cmake", "-DOUT=" + os.path.join(build, "java", "natives"),
+                        "-DLIBRARIES=" + ";".join(f"{p}={l}" for p, l in libs.items()),
+                        "-P", os.path.join(source_dir, "java", "natives.cmake")], check=True)
+        # The project's pom at a release's version (the release sets its own in its copy), with
+        # the files it packs beside it.
+        project = os.path.join(root, "project")
+        os.makedirs(os.path.join(project, "tools", "release"))
+        for f in ("LICENSE", os.path.join("tools", "release", "THIRD-PARTY-NOTICES.txt")):
+            shutil.copy(os.path.join(source_dir, f), os.path.join(project, f))
+        with open(os.path.join(source_dir, "pom.xml")) as f:
+            pom, count = re.subn(r"(<artifactId>nolt01</artifactId>\s*<version>)[^<]+", r"\g<1>9.9.9", f.read(), 1)
+        if count != 1:
+            sys.exit("pom.xml names no version of nolt01")
+        with open(os.path.join(project, "pom.xml"), "w") as f:
+            f.write(pom)
+        target = os.path.join(root, "target")
+        subprocess.run(["mvn", "--batch-mode", "--quiet", "-Dstyle.color=never", "-f",
+                        os.path.join(project, "pom.xml"), "package", "-Dnolt.release=true", "-Dnolt.cmake.skip=true",
+                        "-Dnolt.build=" + build, "-Dnolt.target=" + target, "-Dmaven.test.skip=true",
+                        "-Dmaven.javadoc.skip=true", "-Dmaven.source.skip=true"], check=True)
+        jar = os.path.join(target, "nolt01-9.9.9.jar")
         pairs = [f"{p}={l}" for p, l in libs.items()]
         os.makedirs(os.path.join(root, "other"))
         other = os.path.join(root, "other", "libnolt01.so")
@@ -154,6 +174,10 @@ def main():
                      lambda n, d: d.replace(b"Bundle-Version: 9.9.9", b"Bundle-Version: 9.9.8")
                      if n == "META-INF/MANIFEST.MF" else d),
              pairs, "the manifest's Bundle-Version is '9.9.8', not '9.9.9'"),
+            ("a Maven descriptor of another version",
+             rewrite(jar, os.path.join(root, "t.jar"),
+                     lambda n, d: d.replace(b"version=9.9.9", b"version=9.9.8") if n.endswith("pom.properties") else d),
+             pairs, "pom.properties says"),
             ("native-image metadata that leaves a library out",
              rewrite(jar, os.path.join(root, "n.jar"),
                      lambda n, d: json.dumps({"resources": [r for r in json.loads(d)["resources"]

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
-"""The pom check catches each rule broken: the pom that tools/release/maven.sh
-writes passes it, and the same pom with each element that Maven Central
+"""The pom check catches each rule broken: the pom that the release deploys
+(the project's, flattened by its Maven profile release) passes it, and the same pom with each element that Maven Central
 requires left out (a whole section too), or emptied, and with other
 coordinates, fails it with that element's message and no Python error.
 
@@ -40,21 +40,15 @@ def main():
     source_dir = os.path.abspath(sys.argv[1])
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        # A repository of a small jar, as the release makes it.
-        sources = os.path.join(root, "src", "io", "github", "nolt01")
-        os.makedirs(sources)
-        with open(os.path.join(sources, "NoltLibrary.java"), "w") as f:
-            f.write("package io.github.nolt01;\n/** A class. */\npublic final class NoltLibrary {\n"
-                    "  private NoltLibrary() {}\n}\n")
-        jar = os.path.join(root, "nolt01.jar")
-        subprocess.run(["jar", "--create", "--file", jar, "-C", os.path.join(root, "src"), "."],
-                       check=True)
-        repo = os.path.join(root, "repo")
-        # Its paths relative to the working folder, as someone types them.
-        subprocess.run(["bash", os.path.join(source_dir, "tools/release/maven.sh"), "repo", "9.9.9",
-                        "315532802", "nolt01.jar", "src"], check=True, cwd=root)
-        pom = os.path.join(repo, "io/github/nolt01/nolt01/9.9.9/nolt01-9.9.9.pom")
-        args = ["io.github.nolt01", "nolt01", "9.9.9"]
+        # The pom as the release deploys it, from the project's at its version.
+        target = os.path.join(root, "target")
+        subprocess.run(["mvn", "--batch-mode", "--quiet", "-Dstyle.color=never", "-f",
+                        os.path.join(source_dir, "pom.xml"), "-P", "release", "process-resources",
+                        "-Dnolt.cmake.skip=true", "-Dnolt.target=" + target], check=True)
+        pom = os.path.join(target, ".flattened-pom.xml")
+        version = subprocess.run([sys.executable, os.path.join(source_dir, "tools", "platforms.py"), "version"],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+        args = ["io.github.nolt01", "nolt01", version]
 
         # The command once, on the right pom; the broken ones through the same function in this
         # process, which is quicker on a loaded machine than a Python for each.
@@ -94,7 +88,7 @@ def main():
                 cases.append((f"a pom with an empty <{path}>", f"an empty <{path}>", broken(path, "emptied"),
                               args))
         cases.append(("a pom of another artifact", "artifactId 'nolt01', not 'nolt02'", pom,
-                      ["io.github.nolt01", "nolt02", "9.9.9"]))
+                      ["io.github.nolt01", "nolt02", version]))
         failures += planted.caught((what, message, lambda p=path, a=a: check(p, a))
                                    for what, message, path, a in cases)
     return planted.report(failures)

@@ -5,17 +5,18 @@
 
     check_sbom.py SBOM DIST UNPACKED VERSION COMMIT clean|dirty
 
-UNPACKED holds every archive of DIST unpacked (one top folder each). The
-document must be SPDX 2.3 JSON with its required fields; every archive in
-DIST must be one of its packages, with its SHA-256; every file it names must
-exist with the checksums it states, and every unpacked file must be named;
-every relationship must join elements of the document; each library must be
-generated from the nolt01 package, statically link the toolchain parts and
-have its build tools; every LicenseRef must have its text. And the rules
-that SPDX tools enforce: a package that contains files has filesAnalyzed
-true and the packageVerificationCode of SPDX 2.3 clause 7.9, one that does
-not analyse its files contains none; no relationship appears twice; package
-URLs have their name and version percent-encoded ("+" as %2B). A release of a
+UNPACKED holds every archive of DIST unpacked (one top folder each). What
+SPDX's own verifier checks (the schema and required fields, the licence
+expressions and LicenseRef texts, that relationships join elements of the
+document, that a package which does not analyse its files contains none) the
+release test leaves to it (tools-java's Verify); this checks the rest. Every
+archive in DIST must be one of its packages, with its SHA-256; every file it
+names must exist with the checksums it states, and every unpacked file must
+be named; each library must be generated from the nolt01 package,
+statically link the toolchain parts and have its build tools. And rules of
+SPDX 2.3 that the verifier does not enforce: a package that contains files
+has the packageVerificationCode of clause 7.9; no relationship appears twice;
+package URLs have their name and version percent-encoded ("+" as %2B). A release of a
 work tree with uncommitted changes (dirty) must say so in the nolt01
 package's sourceInfo and have a namespace of its own; a clean one neither.
 """
@@ -44,8 +45,6 @@ def main():
 
     with open(sbom, encoding="utf-8") as f:
         doc = json.load(f)
-    check(doc.get("spdxVersion") == "SPDX-2.3", "spdxVersion is not SPDX-2.3")
-    check(doc.get("dataLicense") == "CC0-1.0", "dataLicense is not CC0-1.0")
     check(doc.get("SPDXID") == "SPDXRef-DOCUMENT", "the document's SPDXID")
     check(version in doc.get("documentNamespace", "") and commit in doc["documentNamespace"],
           "the namespace does not derive from the version and the commit")
@@ -58,19 +57,12 @@ def main():
         check(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", e["SPDXID"]) is not None, "id " + e["SPDXID"])
         check(e["SPDXID"] not in elements, "two elements " + e["SPDXID"])
         elements[e["SPDXID"]] = e
-    for p in doc["packages"]:
-        for field in ("name", "downloadLocation"):
-            check(field in p, f"{p['SPDXID']} has no {field}")
     related = {}
     seen = set()
     for r in doc.get("relationships", []):
         key = (r["spdxElementId"], r["relationshipType"], r["relatedSpdxElement"])
         check(key not in seen, "a relationship twice: " + " ".join(key))
         seen.add(key)
-        for end in ("spdxElementId", "relatedSpdxElement"):
-            # NONE says that no such element exists (SPDX 2.3, clause 11.1).
-            check(r[end] in elements or (end == "relatedSpdxElement" and r[end] == "NONE"),
-                  f"a relationship names {r[end]}, which is not in the document")
         related.setdefault((r["spdxElementId"], r["relationshipType"]), []).append(r["relatedSpdxElement"])
 
     def sha(path, algorithm):
@@ -89,8 +81,8 @@ def main():
     else:
         check(not marked and not own_namespace, "a clean release marked as having uncommitted changes")
 
-    # SPDX 2.3 clauses 7.8 and 7.9: files only in a package that analyses
-    # them, and then its verification code over their SHA-1s.
+    # SPDX 2.3 clause 7.9: a package that analyses its files has the
+    # verification code over their SHA-1s.
     sha1_of = {f["SPDXID"]: next((c["checksumValue"] for c in f.get("checksums", [])
                                   if c["algorithm"] == "SHA1"), "")
                for f in doc.get("files", [])}
@@ -98,9 +90,6 @@ def main():
         contained = [x for x in related.get((p["SPDXID"], "CONTAINS"), []) if x in sha1_of]
         contained += [x for x in p.get("hasFiles", [])]
         if not p.get("filesAnalyzed", True):
-            check(not contained, f"{p['SPDXID']}: filesAnalyzed false, yet it contains files")
-            check("packageVerificationCode" not in p,
-                  f"{p['SPDXID']}: filesAnalyzed false, yet a packageVerificationCode")
             continue
         check(bool(contained), f"{p['SPDXID']}: filesAnalyzed true and no files")
         code = hashlib.sha1("".join(sorted(sha1_of.get(x, "") for x in set(contained))).encode()).hexdigest()
@@ -167,19 +156,13 @@ def main():
             for part in links:
                 if part == "NONE":
                     continue
-                p = elements[part]
+                p = elements.get(part, {})
                 check(p.get("versionInfo") and p.get("licenseDeclared") not in (None, "NOASSERTION"),
                       f"{part}: no version or licence")
     for folder, _, names in os.walk(unpacked):
         for n in names:
             check(os.path.normpath(os.path.join(folder, n)) in named,
                   f"{os.path.relpath(os.path.join(folder, n), unpacked)} is not in the document")
-
-    refs = {x["licenseId"] for x in doc.get("hasExtractedLicensingInfos", []) if x.get("extractedText")}
-    for e in doc["packages"] + doc["files"]:
-        for field in ("licenseDeclared", "licenseConcluded"):
-            for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", e.get(field, "")):
-                check(ref in refs, f"{e['SPDXID']}: {ref} has no text")
 
     for f in failures:
         print("FAILED: SBOM: " + f, file=sys.stderr)

@@ -108,12 +108,6 @@ def package(doc, spdx_id):
     return next(p for p in doc["packages"] if p["SPDXID"] == spdx_id)
 
 
-def not_analysed(doc):
-    archive = package(doc, "SPDXRef-Archive")
-    archive["filesAnalyzed"] = False
-    del archive["packageVerificationCode"]
-
-
 def wrong_code(doc):
     package(doc, "SPDXRef-Archive")["packageVerificationCode"]["packageVerificationCodeValue"] = "0" * 40
 
@@ -149,11 +143,6 @@ def wrong_file_sha1(doc):
     doc["files"][0]["checksums"][0]["checksumValue"] = "0" * 40
 
 
-def dangling(doc):
-    doc["relationships"].append({"spdxElementId": "SPDXRef-Archive", "relationshipType": "CONTAINS",
-                                 "relatedSpdxElement": "SPDXRef-File-gone"})
-
-
 def wrong_archive_sum(doc):
     package(doc, "SPDXRef-Archive")["checksums"][0]["checksumValue"] = "0" * 64
 
@@ -169,8 +158,6 @@ def links_none_and_more(doc):
 
 # (what is broken, how, the state of the work tree, a part of the message)
 BROKEN = [
-    ("files in a package that does not analyse them", not_analysed, "clean",
-     "filesAnalyzed false, yet it contains files"),
     ("a verification code of other files", wrong_code, "clean", "packageVerificationCode is not"),
     ("a relationship twice", tool_twice, "clean", "a relationship twice"),
     ("a purl with a plain + in it", plain_purl, "clean", "is not percent-encoded"),
@@ -180,8 +167,6 @@ BROKEN = [
     ("a clean release marked dirty", marked_with_namespace, "clean", "clean release marked"),
     ("a file's SHA-256", wrong_file_sum, "clean", "README.txt: SHA-256"),
     ("a file's SHA-1", wrong_file_sha1, "clean", "libnolt01.so: SHA-1"),
-    ("a relationship to an element not in the document", dangling, "clean",
-     "names SPDXRef-File-gone, which is not in the document"),
     ("an archive's SHA-256", wrong_archive_sum, "clean", TOP + ".tar.gz: SHA-256"),
     ("a library that says nothing of what it links in", links_nothing, "clean",
      "libnolt01.so says nothing of what it links in"),

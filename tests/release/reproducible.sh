@@ -12,7 +12,9 @@
 # debug file, and each library the very file that its platform's tests ran.
 # Both releases are signed with a throw-away key of the test's own, in a
 # keyring of its own: every signature must verify, and a signature carries
-# its time, so what holds signatures is compared without them.
+# its time, so what holds signatures is compared without them. The bill of
+# materials passes SPDX's own verifier and the jars bnd's, besides the
+# project's checks of what no tool checks (the libraries, the notices).
 #
 #   reproducible.sh SOURCE_DIR VERSION PLATFORM=TESTED_LIBRARY...
 set -euo pipefail
@@ -78,6 +80,13 @@ else
   echo "second copy on tmpfs ($shm): disorderfs could not mount"
 fi
 
+# The ecosystem's own checkers, pinned in the pom's profile release: SPDX's
+# verifier for the bill of materials and bnd for the OSGi manifest.
+tools=$work/tools
+mvn --batch-mode --quiet -Dstyle.color=never -f "$source_dir/pom.xml" -P release \
+  dependency:copy@release-checkers "-Dnolt.releaseTools=$tools" >"$work/tools.log" 2>&1 ||
+  { cat "$work/tools.log"; fail "could not fetch SPDX's verifier and bnd from Maven Central"; }
+
 # The throw-away key: ed25519, no passphrase, for signing only.
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-gen-key "nolt01 release test <release-test@nolt01.invalid>" \
@@ -118,28 +127,30 @@ a=$work/a/nolt01/dist
 b=$second/dist
 [ "$(head -c 3 "$a/nolt01-$version-debug.tar.gz")" != old ] || fail "the earlier run's file was kept"
 diff <(cd "$a" && ls) <(cd "$b" && ls) || fail "the two releases hold different files"
-# What holds signatures is compared without them: the bundle by its other
-# files, the bill of materials but for the bundle's checksums and signatures,
-# and SHA256SUMS but for those two files' lines.
+# What holds signatures is compared without them: the bundle and the
+# repository by their other files, the bill of materials but for their
+# checksums and the signatures, and SHA256SUMS but for those three files'
+# lines.
 bundle=nolt01-$version-central-bundle.zip
+repository=nolt01-$version-maven-repository.zip
 without_signatures() {
   case $(basename "$1") in
-    "$bundle") python3 - "$1" <<'PY' ;;
+    "$bundle" | "$repository") python3 - "$1" <<'PY' ;;
 import hashlib, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     for i in z.infolist():
         if not i.filename.endswith(".asc"):
             print(i.filename, i.date_time, i.external_attr, hashlib.sha256(z.read(i)).hexdigest())
 PY
-    SHA256SUMS) grep -v -e "  $bundle\$" -e "  nolt01-$version.spdx.json\$" "$1" ;;
-    *.spdx.json) python3 - "$1" "$bundle" <<'PY' ;;
+    SHA256SUMS) grep -v -e "  $bundle\$" -e "  $repository\$" -e "  nolt01-$version.spdx.json\$" "$1" ;;
+    *.spdx.json) python3 - "$1" "$bundle" "$repository" <<'PY' ;;
 import json, sys
 doc = json.load(open(sys.argv[1]))
 signed = {f["SPDXID"] for f in doc["files"] if f["fileName"].endswith(".asc")}
 doc["files"] = [f for f in doc["files"] if f["SPDXID"] not in signed]
 doc["relationships"] = [r for r in doc["relationships"] if r["relatedSpdxElement"] not in signed]
 for p in doc["packages"]:
-    if p.get("packageFileName") == sys.argv[2]:
+    if p.get("packageFileName") in sys.argv[2:]:
         p.pop("checksums"), p.pop("packageVerificationCode")
 print(json.dumps(doc, sort_keys=True))
 PY
@@ -194,8 +205,8 @@ for f in $expected; do [ -f "$a/$f.asc" ] || fail "$f has no signature"; done
 [ "$(awk '{ print $2 }' "$a/SHA256SUMS" | LC_ALL=C sort)" = "$(echo "$expected" | grep -vx SHA256SUMS | LC_ALL=C sort)" ] ||
   fail "SHA256SUMS does not list exactly the release's other files"
 
-# The licence and the notices travel with the jar: in it, in its sources and
-# javadoc jars and in the Maven repository.
+# The licence and the notices travel with the jar: in it, in its sources jar
+# and in the Maven repository. The sources jar holds no library.
 m=$work/maven-repository
 mkdir "$m"
 python3 -m zipfile -e "$a/nolt01-$version-maven-repository.zip" "$m"
@@ -205,12 +216,14 @@ for pair in LICENSE=LICENSE THIRD-PARTY-NOTICES.txt=tools/release/THIRD-PARTY-NO
   f=${pair%%=*}
   original=$source_dir/${pair#*=}
   cmp -s "$mtop/$f" "$original" || fail "the Maven repository has no $f of the release"
-  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar" \
-           "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-javadoc.jar"; do
+  for j in "$a/nolt01-$version.jar" "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar"; do
     cmp -s <(member "$j" "META-INF/$f" 2>/dev/null) "$original" ||
       fail "$(basename "$j") has no META-INF/$f of the release"
   done
 done
+carried=$(python3 -m zipfile -l "$mtop/io/github/nolt01/nolt01/$version/nolt01-$version-sources.jar" |
+  grep -E '\.(so|dll|dylib) ' || true)
+[ -z "$carried" ] || fail "the sources jar carries libraries: $carried"
 
 # The javadoc names itself and says what the three methods answer; the
 # classes carry their local variables for a debugger (javac -g).
@@ -300,7 +313,9 @@ for platform in "${platforms[@]}"; do
     python3 -c 'import sys; h = "".join("".join(l.split("  ")[0].split()[1:]) for l in sys.stdin if l.startswith(" ")); print(bytes.fromhex(h).split(b"\0")[0].decode())')
   case $link in "$library.debug"*) ;; *) fail "$top/$library links to \"$link\"" ;; esac
   echo "$top/$library: $(stat -c %s "$lib") bytes, stripped, linked to $library.debug"
-  objdump -h "$debug_file" | grep -q '\.debug_info' || fail "$debug_file holds no debug information"
+  # grep reads it all: with -q it would stop early, and the pipe would fail on objdump's SIGPIPE
+  # for a listing as long as mips64el's.
+  objdump -h "$debug_file" | grep '\.debug_info' >/dev/null || fail "$debug_file holds no debug information"
   if [ "${platform%%-*}" = linux ]; then
     id_lib=$(readelf -n "$lib" | sed -n 's/.*Build ID: //p')
     id_debug=$(readelf -n "$debug_file" | sed -n 's/.*Build ID: //p')
@@ -345,6 +360,13 @@ done
 python3 -m zipfile -e "$a/nolt01-$version.jar" "$unpacked/nolt01-$version.jar"
 python3 -m zipfile -e "$a/nolt01-$version-no-natives.jar" "$unpacked/nolt01-$version-no-natives.jar"
 python3 -m zipfile -e "$a/$bundle" "$unpacked/$bundle"
+# SPDX's own verifier: the document is valid SPDX 2.3 (its schema, its
+# identifiers, licence expressions and checksums, every relationship's
+# ends). Offline: the licence list is the one it ships. Then what no tool
+# checks: that it describes these files.
+java -DSPDXParser.OnlyUseLocalLicenses=true -jar "$tools/tools-java-jar-with-dependencies.jar" \
+  Verify "$a/nolt01-$version.spdx.json" >"$work/spdx.log" 2>&1 || { cat "$work/spdx.log"; fail "SPDX's verifier refuses the SBOM"; }
+echo "SPDX's verifier: $(tail -1 "$work/spdx.log")"
 python3 "$(dirname "$0")/check_sbom.py" "$a/nolt01-$version.spdx.json" "$a" "$unpacked" "$version" "$commit" "$state" ||
   fail "the SBOM does not describe the release"
 
@@ -366,6 +388,11 @@ for platform in "${platforms[@]}"; do
 done
 python3 "$(dirname "$0")/check_jar.py" "$a/nolt01-$version.jar" "${released[@]}" ||
   fail "the jar does not carry the released libraries"
+# bnd's own check of both jars as OSGi bundles (the build's bnd checked the
+# headers it wrote; this checks the files that shipped).
+java -jar "$tools/biz.aQute.bnd.jar" verify "$a/nolt01-$version.jar" "$a/nolt01-$version-no-natives.jar" \
+  >"$work/bnd.log" 2>&1 && ! grep -q . "$work/bnd.log" || { cat "$work/bnd.log"; fail "bnd finds the jars no right bundles"; }
+echo "bnd verifies both jars as bundles"
 # And a JVM reads every platform of the table, in its order, from the jar's
 # NoltLibrary.PLATFORMS, not a local build's one.
 cat >"$work/ListPlatforms.java" <<'JAVA'
@@ -389,7 +416,10 @@ done
 for kind in sources javadoc; do
   [ -s "$repo/$version/nolt01-$version-$kind.jar" ] || fail "the repository has no -$kind.jar"
 done
-echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums"
+for f in "$repo/$version"/*.jar "$repo/$version"/*.pom; do
+  gpg --batch --quiet --verify "$f.asc" "$f" 2>/dev/null || fail "the repository's $(basename "$f").asc does not verify"
+done
+echo "the Maven repository holds the jar, its pom, sources and javadoc, each with its checksums and signature"
 
 # The bundle for Central's portal: those four files of this version at its
 # root, each the repository's, with its .md5, .sha1 and signature, and
