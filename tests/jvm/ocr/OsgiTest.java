@@ -21,10 +21,13 @@ import org.junit.jupiter.params.provider.EnumSource;
  * Central), with nothing else installed but an application bundle (tests/osgi/app; or two, from
  * two files) that imports io.github.nolt01, and whose own ocr.OCRServer loads NoltLibrary.path()
  * and answers the spot cases: the library's file comes out of the nolt01 bundle, checked as from
- * a jar. Each test runs in each framework, through one launcher (ocr.OsgiLauncher).
+ * a jar. Each test runs in each framework, through one launcher (ocr.OsgiLauncher); an emulated
+ * JVM (another CPU) runs the first, which loads and answers with that CPU's library.
  */
 class OsgiTest {
     static final Path APP_BUNDLE = Path.of(System.getProperty("nolt.appBundle"));
+    static final String SAME_ON_EVERY_CPU = "several bundles, an update and the no-natives jar run the same "
+            + "Java on every CPU: tested on the host; an emulated JVM runs the bundle's own library in each framework";
 
     /** The frameworks: the property that names each one's jar. */
     enum Framework {
@@ -90,12 +93,14 @@ class OsgiTest {
     @ParameterizedTest
     @EnumSource(Framework.class)
     void anApplicationBundleLoadsTheLibraryOutOfTheNolt01Bundle(Framework framework) throws Exception {
-        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
         Path cache = work.resolve("cache");
         answered(launch(framework, List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
         List<Path> files = JarTest.filesUnder(cache);
         assertEquals(1, files.size(), files.toString());
         assertEquals(JarTest.listed()[0], JarTest.sha256(files.get(0)), "the jar's library, checked");
+        // A filled cache is the same Java on every CPU, and an emulated Zero VM takes most of a
+        // minute to start Equinox: the host's.
+        if (ChildJvm.emulated()) return;
         // Filled: found and checked, as from a jar.
         answered(launch(framework, List.of("-Dnolt01.cache=" + cache), JarTest.JAR, APP_BUNDLE));
     }
@@ -109,7 +114,7 @@ class OsgiTest {
     @ParameterizedTest
     @EnumSource(Framework.class)
     void twoApplicationBundlesAndAnUpdateEachLoadAFileOfTheirOwn(Framework framework) throws Exception {
-        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        assumeFalse(ChildJvm.emulated(), SAME_ON_EVERY_CPU);
         Path cache = work.resolve("cache");
         Path second = Files.copy(APP_BUNDLE, work.resolve("second-app.jar"));
         ChildJvm.Run run = launch(framework, List.of("-Dnolt01.cache=" + cache, "-Dlauncher.update=true"), JarTest.JAR,
@@ -127,7 +132,7 @@ class OsgiTest {
     @ParameterizedTest
     @EnumSource(Framework.class)
     void theNoNativesJarIsABundleToo(Framework framework) throws Exception {
-        assumeFalse(ChildJvm.emulated(), JarTest.HOST_ONLY);
+        assumeFalse(ChildJvm.emulated(), SAME_ON_EVERY_CPU);
         Path library = Path.of(System.getProperty("java.library.path"), JarTest.listed()[1].replaceAll(".*/", ""));
         assertTrue(Files.isRegularFile(library), library.toString());
         answered(launch(framework, List.of("-Dnolt01.library=" + library), Path.of(System.getProperty("nolt.jarNoNatives")),
