@@ -147,6 +147,7 @@ def tamper(bench, library, folder):
         return "none to change: it deletes its copy once loaded, and each start writes a new one"
     if not os.path.exists(path):
         return "none to change: it deletes its copy when the JVM exits, and each start writes a new one"
+    original = sha256(path)
     changed = change_one_byte(path)
     changed_hash = sha256(path)
     ino = os.stat(path).st_ino
@@ -161,7 +162,12 @@ def tamper(bench, library, folder):
     if path2 == path and int(inode2) == ino and still:
         return (f"LOADED the changed copy (byte {changed} of {os.path.basename(path)}): the second start "
                 "mapped the same inode, whose bytes are still the changed ones")
-    how = "replaced it at the same path" if path2 == path else f"loaded another copy ({os.path.basename(path2)})"
+    if path2 == path:
+        how = "replaced it at the same path" + (
+            ", with the bytes it had before the change" if os.path.exists(path) and sha256(path) == original
+            else ", with other bytes than before the change")
+    else:
+        how = f"loaded another copy ({os.path.basename(path2)})"
     note = ", said on standard error: " + second["err"].strip().splitlines()[0] if second["err"].strip() else ""
     return f"not loaded: the second start {how} (another inode mapped){note}"
 
