@@ -6,6 +6,7 @@ package ocr;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.HashMap;
+import java.util.Iterator;
 import java.util.List;
 import java.util.Map;
 import java.util.ServiceLoader;
@@ -15,34 +16,32 @@ import org.osgi.framework.launch.Framework;
 import org.osgi.framework.launch.FrameworkFactory;
 
 /**
- * A bare OSGi framework (Apache Felix, from Debian's package): it installs the bundles named, and
- * nothing else, starts them, prints "bundle NAME VERSION STATE" for each and stops.
+ * A bare OSGi framework, whichever one the class path holds (Apache Felix, Eclipse Equinox),
+ * found through the standard launch API: it installs the bundles named, and nothing else, starts
+ * them, prints "framework NAME VERSION", then "bundle NAME VERSION STATE" for each, and stops.
  *
- * <p>java -cp felix.jar:tests.jar ocr.FelixLauncher STORAGE BUNDLE...
+ * <p>java -cp framework.jar:tests.jar ocr.OsgiLauncher STORAGE BUNDLE...
  *
  * <p>With -Dlauncher.update=true it then updates the last bundle while it runs (Bundle.update(),
  * as a redeploy does: a new class loader for it, started again) and prints the states again. The
  * same bundle may be installed twice, from two files.
- *
- * <p>Felix 4.6 knows the Java of its day only: told nothing, it gives JDK 17 no execution
- * environment, so this says what a current framework says of it itself (JavaSE 1.0 to this JVM's
- * version), as a launcher of such an old framework on a new JVM must.
  */
-public final class FelixLauncher {
-    private FelixLauncher() {}
+public final class OsgiLauncher {
+    private OsgiLauncher() {}
 
     public static void main(String[] args) throws Exception {
-        int feature = Runtime.version().feature();
-        StringBuilder versions = new StringBuilder("1.0,1.1,1.2,1.3,1.4,1.5,1.6,1.7,1.8");
-        for (int v = 9; v <= feature; v++) versions.append(',').append(v);
         Map<String, String> config = new HashMap<>();
         config.put(Constants.FRAMEWORK_STORAGE, args[0]);
         config.put(Constants.FRAMEWORK_STORAGE_CLEAN, Constants.FRAMEWORK_STORAGE_CLEAN_ONFIRSTINIT);
-        config.put(Constants.FRAMEWORK_SYSTEMCAPABILITIES_EXTRA,
-                "osgi.ee; osgi.ee=\"JavaSE\"; version:List<Version>=\"" + versions + "\"");
         config.put(Constants.FRAMEWORK_BSNVERSION, Constants.FRAMEWORK_BSNVERSION_MULTIPLE);
-        Framework framework = ServiceLoader.load(FrameworkFactory.class).iterator().next().newFramework(config);
+        Iterator<FrameworkFactory> factories = ServiceLoader.load(FrameworkFactory.class).iterator();
+        if (!factories.hasNext()) {
+            System.err.println("no OSGi framework on the class path");
+            System.exit(2);
+        }
+        Framework framework = factories.next().newFramework(config);
         framework.start();
+        System.out.println("framework " + framework.getSymbolicName() + " " + framework.getVersion());
         int exit = 0;
         try {
             List<Bundle> bundles = new ArrayList<>();
