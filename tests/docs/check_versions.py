@@ -4,9 +4,10 @@
 """The versions a reader copies: the dependency and the release's file names
 in README.md and docs/ (but the benchmark's and the changelog's history)
 are the newest release's, the first one CHANGELOG.md dates; each snapshot
-named there, and the version examples/maven/pom.xml takes, is the project's
-own, pom.xml's (between releases the next one's -SNAPSHOT). Fails naming
-each other version given for nolt01.
+named there, the version examples/maven/pom.xml takes, and that of each
+other Maven project of ours (the benchmarks', groupId io.github.nolt01) is
+the project's own, pom.xml's (between releases the next one's -SNAPSHOT).
+Fails naming each other version given for nolt01.
 
     check_versions.py SOURCE_DIR
 """
@@ -35,6 +36,16 @@ docs = re.compile(r"(?:nolt01[-:]|<version>)([0-9]+\.[0-9]+\.[0-9]+)(?![0-9]|-SN
 pom = re.compile(r"<nolt01\.version>([^<]*)<")
 snapshot = re.compile(r"\b[0-9]+\.[0-9]+\.[0-9]+-SNAPSHOT\b")
 stale = []
+# The project's other Maven projects: their own version, the project's.
+ours = re.compile(r"</modelVersion>\s*<groupId>io\.github\.nolt01</groupId>\s*<artifactId>([^<]+)</artifactId>\s*"
+                  r"<version>([^<]*)</version>")
+for f in sorted(glob.glob(os.path.join(root, "**", "pom.xml"), recursive=True)):
+    rel = os.path.relpath(f, root)
+    if rel == "pom.xml" or rel.split(os.sep)[0].startswith(("build", "target")):
+        continue
+    m = ours.search(open(f, encoding="utf-8").read())
+    if m and m.group(2) != local:
+        stale.append(f"{rel}: {m.group(1)} {m.group(2)}, not {local}")
 for f in files:
     pattern, wanted = (pom, local) if f.endswith(".xml") else (docs, version)
     for n, line in enumerate(open(f, encoding="utf-8"), 1):
