@@ -52,9 +52,7 @@ public final class OsgiLauncher {
                 try {
                     bundle.start();
                 } catch (Exception e) {
-                    System.err.println("cannot start " + bundle.getSymbolicName() + ": " + e);
-                    if (e.getCause() != null) e.getCause().printStackTrace();
-                    exit = 1;
+                    exit = failed("start", bundle, e);
                 }
             }
             states(bundles);
@@ -63,9 +61,7 @@ public final class OsgiLauncher {
                 try {
                     last.update();
                 } catch (Exception e) {
-                    System.err.println("cannot update " + last.getSymbolicName() + ": " + e);
-                    if (e.getCause() != null) e.getCause().printStackTrace();
-                    exit = 1;
+                    exit = failed("update", last, e);
                 }
                 states(bundles);
             }
@@ -74,6 +70,13 @@ public final class OsgiLauncher {
             framework.waitForStop(30000);
         }
         System.exit(exit);
+    }
+
+    // Says what could not be done to BUNDLE, and why; the exit status that makes.
+    private static int failed(String what, Bundle bundle, Exception e) {
+        System.err.println("cannot " + what + " " + bundle.getSymbolicName() + ": " + e);
+        if (e.getCause() != null) e.getCause().printStackTrace();
+        return 1;
     }
 
     private static void states(List<Bundle> bundles) {
