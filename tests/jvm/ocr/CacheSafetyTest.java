@@ -426,7 +426,12 @@ class CacheSafetyTest {
         // As a JVM leaves its folder between making and locking it: a live one's, maybe.
         Path unlocked = leftOver(tmp.resolve(prefix + "unlocked"), VICTIM, "rwx------");
         Files.delete(unlocked.resolve("nolt01.lock"));
-        List<Path> others = List.of(unlocked,
+        // A lock file that is a fifo, which a start that opened it to be written would wait on.
+        Path fifo = leftOver(tmp.resolve(prefix + "fifo"), VICTIM, "rwx------");
+        Files.delete(fifo.resolve("nolt01.lock"));
+        assertEquals(0, new ProcessBuilder("mkfifo", fifo.resolve("nolt01.lock").toString()).start().waitFor());
+        give(fifo.resolve("nolt01.lock"), VICTIM);
+        List<Path> others = List.of(unlocked, fifo,
                 leftOver(tmp.resolve(prefix + "attackers"), ATTACKER, "rwx------"),
                 link(tmp.resolve(prefix + "link"), leftOver(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER),
                 leftOver(tmp.resolve(prefix + "open"), VICTIM, "rwxr-xr-x"));
@@ -447,14 +452,15 @@ class CacheSafetyTest {
             names.add(name);
             live.kill();
         }
-        List<String> left = new ArrayList<>(List.of(prefix + "attackers", prefix + "link", prefix + "notes",
-                prefix + "open", prefix + "unlocked", names.get(49)));
+        List<String> left = new ArrayList<>(List.of(prefix + "attackers", prefix + "fifo", prefix + "link",
+                prefix + "notes", prefix + "open", prefix + "unlocked", names.get(49)));
         left.sort(null);
         assertEquals(left, privateFolders(), "one folder of a killed JVM left, and those that are not one's");
         java.util.Map<Path, String> after = new java.util.TreeMap<>();
         for (Path p : others) after.putAll(contents(p));
         after.putAll(contents(work.resolve("mine")));
-        assertEquals(before, after, "another user's folder, a link, an open and an unlocked folder untouched");
+        assertEquals(before, after,
+                "another user's folder, a link, an open and an unlocked folder, and one locked by a fifo, untouched");
         assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt")),
                 notes.resolve(versionFolder), "folder", versionNotes, JarTest.sha256(versionNotes)),
                 contents(notes), "what the cache makes removed, and nothing else");
