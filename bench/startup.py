@@ -31,15 +31,28 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
+
+# The peers' versions, as bench/startup/pom.xml pins them (its artifactItems).
+_POM = ElementTree.parse(os.path.join(os.path.dirname(os.path.abspath(__file__)), "startup", "pom.xml"))
+_NS = {"m": "http://maven.apache.org/POM/4.0.0"}
+PINNED = {item.findtext("m:artifactId", namespaces=_NS): item.findtext("m:version", namespaces=_NS)
+          for item in _POM.iterfind(".//m:artifactItem", _NS)}
+
+
+def _peer(artifact, name=None):
+    return f"{name or artifact} {PINNED[artifact]}"
+
 
 # name, main class, the peers' jars it needs, what the path of the file it maps holds, and its
 # first native answer (None: the process id).
 LIBRARIES = [
     ("nolt01", "bench.NoltStart", [], "libnolt01", "3221"),
-    ("zstd-jni 1.5.7-28", "bench.ZstdStart", ["zstd-jni.jar"], "libzstd-jni", "163"),
-    ("sqlite-jdbc 3.54.1.0", "bench.SqliteStart", ["sqlite-jdbc.jar"], "libsqlitejdbc", "3.54.1"),
-    ("JNA 5.19.1", "bench.JnaStart", ["jna.jar"], "JNA/temp/jna", None),
-    ("snappy-java 1.1.10.12", "bench.SnappyStart", ["snappy-java.jar"], "libsnappyjava", "148"),
+    (_peer("zstd-jni"), "bench.ZstdStart", ["zstd-jni.jar"], "libzstd-jni", "163"),
+    (_peer("sqlite-jdbc"), "bench.SqliteStart", ["sqlite-jdbc.jar"], "libsqlitejdbc",
+     ".".join(PINNED["sqlite-jdbc"].split(".")[:3])),
+    (_peer("jna", "JNA"), "bench.JnaStart", ["jna.jar"], "JNA/temp/jna", None),
+    (_peer("snappy-java"), "bench.SnappyStart", ["snappy-java.jar"], "libsnappyjava", "148"),
 ]
 # Independent of the code measured: GetUCode(14) from tests/data/cases.txt, ZSTD_COMPRESSBOUND(100)
 # = 100 + (100 >> 8) + ((128 KiB - 100) >> 11), the SQLite version the driver's own version names,
