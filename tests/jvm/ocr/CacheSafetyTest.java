@@ -305,7 +305,14 @@ class CacheSafetyTest {
         static ClassLoader other;
 
         public static void main(String[] args) throws Exception {
-            System.load(io.github.nolt01.NoltLibrary.path().toString());
+            try {
+                System.load(io.github.nolt01.NoltLibrary.path().toString());
+            } catch (UnsatisfiedLinkError e) {
+                // Lives on, refused: what it keeps meanwhile is what the test looks at.
+                System.out.println("refused " + e.getMessage().replace('\n', ' '));
+                awaitKill();
+                return;
+            }
             System.out.println("library " + io.github.nolt01.NoltLibrary.path());
             if (args.length > 0) {
                 java.net.URL jar = io.github.nolt01.NoltLibrary.class.getProtectionDomain().getCodeSource()
@@ -316,9 +323,13 @@ class CacheSafetyTest {
             }
             // A lock kept by nothing would go with its channel now.
             System.gc();
+            awaitKill();
+        }
+
+        // Until it is killed, or until the test's JVM is gone and its pipe with it: a test that
+        // fails before it kills this leaves nothing running.
+        static void awaitKill() throws IOException {
             System.out.flush();
-            // Until it is killed, or until the test's JVM is gone and its pipe with it: a test
-            // that fails before it kills this leaves nothing running.
             while (System.in.read() >= 0) {
                 // nothing is sent
             }
@@ -345,6 +356,14 @@ class CacheSafetyTest {
 
     /** The same as USER, with COPIES (1, or 2: a second class loader) copies of the jar. */
     Live live(int user, List<String> prefix, int copies) throws Exception {
+        return live(user, prefix, copies, "library ");
+    }
+
+    /**
+     * The same, once it has said each copy's line that starts with SAID ("library PATH", or
+     * "refused WHY"); the libraries are the rest of the lines.
+     */
+    Live live(int user, List<String> prefix, int copies, String said) throws Exception {
         Path tests = work.resolve("bin").resolve("tests.jar");
         if (!Files.exists(tests)) {
             Files.copy(Path.of(System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0]), tests);
@@ -373,11 +392,11 @@ class CacheSafetyTest {
             } catch (java.util.concurrent.TimeoutException e) {
                 line = null;
             }
-            if (line == null || !line.startsWith("library ")) {
+            if (line == null || !line.startsWith(said)) {
                 p.destroyForcibly();
                 throw new AssertionError("the JVM loaded nothing: " + line + "\n" + Files.readString(err));
             }
-            libraries.add(Path.of(line.substring("library ".length())));
+            libraries.add(Path.of(line.substring(said.length())));
         }
         return new Live(p, libraries);
     }
@@ -556,6 +575,23 @@ class CacheSafetyTest {
      * folders; and a umask that takes the owner's own write bit (277) leaves the JVM's files as
      * writable as they need to be (the copy, the lock file).
      */
+    /**
+     * A folder of the JVM's own that cannot hold the library (a file size limit below the
+     * library's size) goes as soon as the start fails, with its lock: not kept by the JVM, which
+     * lives on, until it exits.
+     */
+    @Test
+    void aFolderOfTheJvmsOwnThatCannotHoldTheLibraryGoesAtOnce() throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        Live refused = live(VICTIM, List.of("prlimit", "--fsize=4096", "--"), 1, "refused ");
+        try {
+            assertTrue(refused.library().toString().contains("File too large"), refused.library().toString());
+            assertEquals(List.of(), privateFolders(), "no folder kept by a JVM that could not use it");
+        } finally {
+            refused.kill();
+        }
+    }
+
     @ParameterizedTest(name = "umask {0}")
     @ValueSource(strings = {"000", "022", "277"})
     void everyFolderMadeIsTheUsersAloneWhateverTheUmask(String umask) throws Exception {
