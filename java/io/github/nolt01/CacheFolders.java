@@ -224,16 +224,16 @@ final class CacheFolders {
   private static void removeIfLeft(Path folder) throws IOException {
     if (!FolderRules.isPrivateFolder(folder)) return;
     Path lockFile = folder.resolve(LOCK);
-    Object key = FolderRules.plainFileKey(lockFile);
-    if (key == null) return;
+    // A plain file: opening a fifo to write it would wait for a reader.
+    if (!Files.isRegularFile(lockFile, LinkOption.NOFOLLOW_LINKS)) return;
     Set<OpenOption> options = new HashSet<>();
     options.add(StandardOpenOption.WRITE);
     options.add(LinkOption.NOFOLLOW_LINKS);
     try (FileChannel channel = FileChannel.open(lockFile, options)) {
-      if (channel.tryLock() == null) return; // a live JVM's
-      // Still the file this start locked: not one that another start
-      // removed, with the folder, while this one waited.
-      if (!key.equals(FolderRules.plainFileKey(lockFile))) return;
+      // A live JVM's. Another start may have removed this lock file since it
+      // was opened: then it removed all that goes below too, and no folder
+      // name is used twice, so no one else's lock file can be here now.
+      if (channel.tryLock() == null) return;
       // Only what the cache puts there: anything else keeps the folder.
       for (Path version : list(folder, "")) {
         if (!VERSION.matcher(version.getFileName().toString()).matches()

@@ -11,7 +11,6 @@ import java.nio.file.LinkOption;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
@@ -312,17 +311,6 @@ final class FolderRules {
         && isFolder(a)
         && (Integer) a.get("uid") == uid()
         && (mode(a) & 07777) == 0700;
-  }
-
-  /** The identity (device and inode) of the plain file at PATH, never a link's target; else null. */
-  static Object plainFileKey(Path path) throws IOException {
-    try {
-      BasicFileAttributes a =
-          Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-      return a.isRegularFile() ? a.fileKey() : null;
-    } catch (NoSuchFileException e) {
-      return null;
-    }
   }
 
   /** Removes the folders in MADE, the last first, where they are still empty. */
