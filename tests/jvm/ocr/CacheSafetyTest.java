@@ -462,6 +462,9 @@ class CacheSafetyTest {
         Files.writeString(give(Files.createFile(notes.resolve("notes.txt")), VICTIM), "kept");
         Path versionNotes = notes.resolve(versionFolder).resolve("notes.txt");
         Files.writeString(give(Files.createFile(versionNotes), VICTIM), "kept too");
+        // A folder of the user's there that is no version folder: even a libnolt01.so in it stays.
+        Path backup = folder(notes.resolve("backup"), VICTIM, "rwx------");
+        Path backupLibrary = give(Files.writeString(backup.resolve("libnolt01.so"), "the user's"), VICTIM);
 
         List<String> names = new ArrayList<>();
         for (int i = 0; i < 50; i++) {
@@ -481,7 +484,8 @@ class CacheSafetyTest {
         assertEquals(before, after,
                 "another user's folder, a link, an open and an unlocked folder, and one locked by a fifo, untouched");
         assertEquals(java.util.Map.of(notes, "folder", notes.resolve("notes.txt"), JarTest.sha256(notes.resolve("notes.txt")),
-                notes.resolve(versionFolder), "folder", versionNotes, JarTest.sha256(versionNotes)),
+                notes.resolve(versionFolder), "folder", versionNotes, JarTest.sha256(versionNotes),
+                backup, "folder", backupLibrary, JarTest.sha256(backupLibrary)),
                 contents(notes), "what the cache makes removed, and nothing else");
         // Root, whom no permission stops, leaves another user's folder of that name alone too.
         folder(tmp.resolve("nolt01-0"), ATTACKER, "rwx------");
