@@ -50,10 +50,12 @@ int main(int argc, char** argv) {
   for (const NoltExport& x : kNoltExports) {
     auto e = image.exports.find(x.name);
     check(e != image.exports.end(), std::string("export ") + x.name);
-    if (e != image.exports.end()) resolved[x.name].push_back({x.name, reinterpret_cast<AnyFn>(e->second)});
+    if (e != image.exports.end())
+      resolved[x.name].push_back({x.name, reinterpret_cast<AnyFn>(e->second)});
   }
   for (const auto& e : image.exports)
-    check(resolved.count(e.first) == 1, "exports " + e.first + ", which nolt/exports.txt does not list");
+    check(resolved.count(e.first) == 1,
+          "exports " + e.first + ", which nolt/exports.txt does not list");
   checkEntryPoints(resolved, readSpotCases(argv[2]));
 
   if (image.entry != nullptr)

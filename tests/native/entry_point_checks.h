@@ -242,8 +242,8 @@ inline void checkEntryPoints(const std::vector<EntryPoint>& phonics,
 
   FakeJniEnv fake;
   for (const std::string& error : read.errors) check(false, error);
-  check(read.cases.size() > 50 && read.count(Lookup::kPhonic) > 0 && read.count(Lookup::kUCode) > 0 &&
-            read.count(Lookup::kModifier) > 0,
+  check(read.cases.size() > 50 && read.count(Lookup::kPhonic) > 0 &&
+            read.count(Lookup::kUCode) > 0 && read.count(Lookup::kModifier) > 0,
         "read the spot cases, of every lookup");
   for (const SpotCase& c : read.cases) {
     const std::string where = " (cases.txt:" + std::to_string(c.line) + ")";
@@ -252,7 +252,8 @@ inline void checkEntryPoints(const std::vector<EntryPoint>& phonics,
       for (const EntryPoint& e : phonics) {
         fake.reset();
         const std::string text = phonicText(e, fake, cid);
-        check(text == c.label && fake.newStringCalls <= 1, e.name + " gave \"" + text + "\"" + where);
+        check(text == c.label && fake.newStringCalls <= 1,
+              e.name + " gave \"" + text + "\"" + where);
       }
     } else if (c.lookup == Lookup::kUCode) {
       for (const EntryPoint& e : ucodes) {

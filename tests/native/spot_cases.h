@@ -116,7 +116,8 @@ inline SpotCases readSpotCases(const std::string& path) {
       c.lookup = Lookup::kModifier;
       ok = ok && spotCaseNumber(w[2], c.type);
       c.codes.resize(kModifierCodes);
-      for (std::size_t i = 0; i < kModifierCodes; ++i) ok = ok && spotCaseNumber(w[3 + i], c.codes[i]);
+      for (std::size_t i = 0; i < kModifierCodes; ++i)
+        ok = ok && spotCaseNumber(w[3 + i], c.codes[i]);
     } else {
       ok = false;
     }
