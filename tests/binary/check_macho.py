@@ -3,24 +3,22 @@
 """Checks a built macOS module: a thin dylib for ARCH, loaded as
 @rpath/libnolt01.dylib, that needs only /usr/lib/libSystem.B.dylib, imports
 only what IMPORTS lists with a first macOS at most FLOOR, asks for a macOS
-at most FLOOR and exports exactly the four entry points.
+at most FLOOR and exports exactly EXPORTS (the names of nolt/exports.txt,
+which the build passes; each takes a leading underscore in Mach-O's symbols).
 
-    check_macho.py MODULE ARCH FLOOR IMPORTS"""
+    check_macho.py MODULE ARCH FLOOR IMPORTS EXPORT..."""
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools" / "lib"))
 from macho import CPU_ARM64, CPU_X86_64, MachO, MachOError  # noqa: E402
 
-EXPORTS = {"_Java_ocr_OCRServer_GetPhonic", "_Java_ocr_OCRServer_GetUCode",
-           "_Java_ocr_OCRServer_GetLetModifierUCodeArray", "_JNI_OnUnload"}
-
 
 def as_tuple(v):
     return tuple(int(x) for x in v.split("."))
 
 
-def check(module, arch, floor, imports_file):
+def check(module, arch, floor, imports_file, *names):
     m = MachO(pathlib.Path(module).read_bytes())
     problems = []
     cpu = {"x86_64": CPU_X86_64, "arm64": CPU_ARM64}[arch]
@@ -45,14 +43,14 @@ def check(module, arch, floor, imports_file):
             problems.append(f"imports {symbol}, first in macOS {allowed[symbol]}, above the floor")
         if ordinal != 1:
             problems.append(f"imports {symbol} from library ordinal {ordinal}, not libSystem")
-    exports = set(m.exports())
-    if exports != EXPORTS:
-        problems.append(f"exports {sorted(exports)}, not the four entry points")
+    exports, expected = sorted(m.exports()), sorted("_" + n for n in names)
+    if exports != expected:
+        problems.append(f"exports {exports}, not exactly {expected}")
     return problems, minos
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
     try:
         problems, minos = check(*sys.argv[1:])
@@ -62,7 +60,8 @@ def main():
         print(f"FAILED: {sys.argv[1]}: {p}")
     if problems:
         return 1
-    print(f"{sys.argv[1]}: a {sys.argv[2]} dylib for macOS {minos} and later, libSystem only, four exports")
+    print(f"{sys.argv[1]}: a {sys.argv[2]} dylib for macOS {minos} and later, libSystem only, "
+          f"{len(sys.argv) - 5} exports")
     return 0
 
 

@@ -1,18 +1,16 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 """Checks a Windows DLL built with clang: machine MACHINE (0xAA64 for ARM64),
-exactly the four entry points exported by name, with ordinals from 1, only
+exactly EXPORTS (the names of nolt/exports.txt, which the build passes)
+exported by name, with their ordinals from 1 in that order, only
 the imports IMPORTS lists (each with the first Windows that has it, at most
 FLOOR), FLOOR as the operating system and subsystem version in its header,
 and a version resource of VERSION.
 
-    check_pe.py MODULE MACHINE FLOOR IMPORTS VERSION"""
+    check_pe.py MODULE MACHINE FLOOR IMPORTS VERSION EXPORT..."""
 import sys
 
 import pefile
-
-EXPORTS = {"Java_ocr_OCRServer_GetPhonic", "Java_ocr_OCRServer_GetUCode",
-           "Java_ocr_OCRServer_GetLetModifierUCodeArray", "JNI_OnUnload"}
 
 
 def as_tuple(v):
@@ -34,7 +32,7 @@ def version_resource(pe):
     return f"{major}.{minor}.{patch}", strings.get("FileVersion"), strings.get("OriginalFilename")
 
 
-def check(module, machine, floor, imports_file, version):
+def check(module, machine, floor, imports_file, version, *names):
     pe = pefile.PE(module)
     problems = []
     if pe.FILE_HEADER.Machine != int(machine, 0):
@@ -52,11 +50,17 @@ def check(module, machine, floor, imports_file, version):
     if version_resource(pe) != (version, version, "nolt01.dll"):
         problems.append(f"version resource {version_resource(pe)}, not {version} of nolt01.dll")
     exports = getattr(pe, "DIRECTORY_ENTRY_EXPORT", None)
-    names = {e.name.decode(): e.ordinal for e in exports.symbols if e.name} if exports else {}
-    if set(names) != EXPORTS:
-        problems.append(f"exports {sorted(names)}, not the four entry points")
-    if sorted(names.values()) != [1, 2, 3, 4]:
-        problems.append(f"export ordinals {sorted(names.values())}, not 1 to 4")
+    exported = {e.name.decode(): e.ordinal for e in exports.symbols if e.name} if exports else {}
+    expected = {name: ordinal for ordinal, name in enumerate(names, 1)}
+    if sorted(exported) != sorted(expected):
+        problems.append(f"exports {sorted(exported)}, not exactly {sorted(expected)}")
+    else:
+        for name, ordinal in expected.items():
+            if exported[name] != ordinal:
+                problems.append(f"exports {name} as ordinal {exported[name]}, not {ordinal}")
+    unnamed = [e.ordinal for e in exports.symbols if not e.name] if exports else []
+    if unnamed:
+        problems.append(f"exports ordinals {unnamed} without a name")
     allowed = {}
     for line in open(imports_file, encoding="utf-8"):
         if line.strip() and not line.startswith("#"):
@@ -75,7 +79,7 @@ def check(module, machine, floor, imports_file, version):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
     try:
         problems = check(*sys.argv[1:])
@@ -85,8 +89,8 @@ def main():
         print(f"FAILED: {sys.argv[1]}: {p}")
     if problems:
         return 1
-    print(f"{sys.argv[1]}: a {sys.argv[2]} DLL for Windows {sys.argv[3]} and later, four exports, "
-          "system imports only")
+    print(f"{sys.argv[1]}: a {sys.argv[2]} DLL for Windows {sys.argv[3]} and later, "
+          f"{len(sys.argv) - 6} exports, system imports only")
     return 0
 
 

@@ -3,9 +3,9 @@
 //
 // Loads a macOS dylib or a Windows-on-ARM64 DLL of the module with the tests'
 // own loader (image.h), on the file's own CPU (natively, or under
-// qemu-aarch64), resolves the four entry points and runs the entry-point
-// checks through them. A DLL's DllMain is called on load and on unload, as
-// Windows does.
+// qemu-aarch64), resolves the exports of nolt/exports.txt, which must be all
+// it exports, and runs the entry-point checks through them. A DLL's DllMain
+// is called on load and on unload, as Windows does.
 //
 //   loader_test MODULE CASES_FILE
 //
@@ -18,6 +18,7 @@
 
 #include "entry_point_checks.h"
 #include "image.h"
+#include "nolt_exports.h"
 
 using namespace entry_checks;
 
@@ -44,19 +45,18 @@ int main(int argc, char** argv) {
   if (image.entry != nullptr)
     check(reinterpret_cast<DllMain>(image.entry)(image.base, 1, nullptr) != 0, "DllMain attaches");
 
-  std::vector<EntryPoint> found[4];
-  const char* names[] = {"Java_ocr_OCRServer_GetPhonic", "Java_ocr_OCRServer_GetUCode",
-                         "Java_ocr_OCRServer_GetLetModifierUCodeArray", "JNI_OnUnload"};
-  for (int i = 0; i < 4; ++i) {
-    auto e = image.exports.find(names[i]);
-    check(e != image.exports.end(), std::string("export ") + names[i]);
-    if (e == image.exports.end()) return 1;
-    found[i].push_back({names[i], reinterpret_cast<AnyFn>(e->second)});
+  // Exactly the listed exports, each resolved for the checks.
+  Resolved resolved;
+  for (const NoltExport& x : kNoltExports) {
+    auto e = image.exports.find(x.name);
+    check(e != image.exports.end(), std::string("export ") + x.name);
+    if (e != image.exports.end())
+      resolved[x.name].push_back({x.name, reinterpret_cast<AnyFn>(e->second)});
   }
-  check(image.exports.size() == 4, "exactly the four entry points are exported, found " +
-                                       std::to_string(image.exports.size()));
-  const std::vector<SpotCase> cases = readSpotCases(argv[2]);
-  checkEntryPoints(found[0], found[1], found[2], found[3], cases);
+  for (const auto& e : image.exports)
+    check(resolved.count(e.first) == 1,
+          "exports " + e.first + ", which nolt/exports.txt does not list");
+  checkEntryPoints(resolved, readSpotCases(argv[2]));
 
   if (image.entry != nullptr)
     check(reinterpret_cast<DllMain>(image.entry)(image.base, 0, nullptr) != 0, "DllMain detaches");

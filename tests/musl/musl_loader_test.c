@@ -143,6 +143,30 @@ static int tokens(char *line, char *words[], int most) {
   return n;
 }
 
+/* A whole word as a decimal jint: a case with anything else in a number is
+ * an error of the file, not a case of id 0 or of its leading digits. By hand,
+ * with no division, for the ARMv6 build's C library of its own. */
+static int number(const char *word, int *value) {
+  int negative = *word == '-';
+  const char *p = word + negative;
+  unsigned long v = 0, last = negative ? 8 : 7; /* the last digit of 2^31 or 2^31 - 1 */
+  if (*p == '\0') return 0;
+  for (; *p != '\0'; ++p) {
+    unsigned long d = (unsigned long)(*p - '0');
+    if (*p < '0' || *p > '9' || v > 214748364UL || (v == 214748364UL && d > last)) return 0;
+    v = v * 10 + d;
+  }
+  *value = v == 0 ? 0 : negative ? -(int)(v - 1) - 1 : (int)v;
+  return 1;
+}
+
+/* The numbers of a case's words from `first` on, into `values`. */
+static int numbers(char *words[], int first, int count, int values[]) {
+  for (int i = 0; i < count; ++i)
+    if (!number(words[first + i], &values[i])) return 0;
+  return 1;
+}
+
 static void *resolve(void *module, const char *name) {
   void *f = dlsym(module, name);
   if (f == NULL) {
@@ -191,25 +215,31 @@ int main(int argc, char **argv) {
     char *w[16];
     int n = tokens(line, w, 16);
     if (n == 0) continue;
+    if (n < 0) {
+      fprintf(stderr, "line %d: a quote left open\n", number);
+      ++failures;
+      continue;
+    }
     resetCalls();
-    int ok;
-    if (strcmp(w[0], "phonic") == 0 && n == 3) {
+    int ok, v[2 + ARRAY_LENGTH];
+    if (strcmp(w[0], "phonic") == 0 && n == 3 && numbers(w, 1, 1, v)) {
       ++seen[0];
-      const char *got = text(phonic(&env, NULL, atoi(w[1])));
+      const char *got = text(phonic(&env, NULL, v[0]));
       ok = got != NULL && strcmp(got, w[2]) == 0;
       if (!ok)
         fprintf(stderr, "line %d: GetPhonic(%s) gave \"%s\"\n", number, w[1], got ? got : "(null)");
-    } else if (strcmp(w[0], "ucode") == 0 && n == 3) {
+    } else if (strcmp(w[0], "ucode") == 0 && n == 3 && numbers(w, 1, 2, v)) {
       ++seen[1];
-      jint code = ucode(&env, NULL, atoi(w[1]));
-      ok = code == atoi(w[2]);
+      jint code = ucode(&env, NULL, v[0]);
+      ok = code == v[1];
       if (!ok) fprintf(stderr, "line %d: GetUCode(%s) gave %ld\n", number, w[1], (long)code);
-    } else if (strcmp(w[0], "modifier") == 0 && n == 3 + ARRAY_LENGTH) {
+    } else if (strcmp(w[0], "modifier") == 0 && n == 3 + ARRAY_LENGTH &&
+               numbers(w, 1, 2 + ARRAY_LENGTH, v)) {
       ++seen[2];
-      jintArray a = modifier(&env, NULL, atoi(w[1]), atoi(w[2]));
+      jintArray a = modifier(&env, NULL, v[0], v[1]);
       ok = a != NULL && vm.arrays == 1 && vm.regions == 1 && vm.region[0] == CANARY &&
            vm.region[ARRAY_LENGTH + 1] == CANARY;
-      for (int i = 0; ok && i < ARRAY_LENGTH; ++i) ok = vm.region[1 + i] == atoi(w[3 + i]);
+      for (int i = 0; ok && i < ARRAY_LENGTH; ++i) ok = vm.region[1 + i] == v[2 + i];
       if (!ok) {
         fprintf(stderr, "line %d: GetLetModifierUCodeArray(%s, %s) gave", number, w[1], w[2]);
         for (int i = 0; i < ARRAY_LENGTH; ++i) fprintf(stderr, " %ld", (long)vm.region[1 + i]);

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -236,32 +237,33 @@ inline void checkEntryPoints(const std::vector<EntryPoint>& phonics,
                              const std::vector<EntryPoint>& ucodes,
                              const std::vector<EntryPoint>& modifiers,
                              const std::vector<EntryPoint>& unloads,
-                             const std::vector<SpotCase>& cases) {
+                             const SpotCases& read) {
   firstCallsFromManyThreads(phonics, ucodes, modifiers);
 
   FakeJniEnv fake;
-  check(cases.size() > 50, "read the spot cases");
-  for (const SpotCase& c : cases) {
+  for (const std::string& error : read.errors) check(false, error);
+  check(read.cases.size() > 50 && read.count(Lookup::kPhonic) > 0 &&
+            read.count(Lookup::kUCode) > 0 && read.count(Lookup::kModifier) > 0,
+        "read the spot cases, of every lookup");
+  for (const SpotCase& c : read.cases) {
     const std::string where = " (cases.txt:" + std::to_string(c.line) + ")";
-    const jint cid = static_cast<jint>(c.intArg(0));
-    if (c.lookup == "phonic") {
+    const jint cid = static_cast<jint>(c.cid);
+    if (c.lookup == Lookup::kPhonic) {
       for (const EntryPoint& e : phonics) {
         fake.reset();
         const std::string text = phonicText(e, fake, cid);
-        check(text == c.args.at(1) && fake.newStringCalls <= 1,
+        check(text == c.label && fake.newStringCalls <= 1,
               e.name + " gave \"" + text + "\"" + where);
       }
-    } else if (c.lookup == "ucode") {
+    } else if (c.lookup == Lookup::kUCode) {
       for (const EntryPoint& e : ucodes) {
         auto code = static_cast<jint>(call<UCodeFn>(e, fake.env(), cid));
-        check(code == c.intArg(1), e.name + " gave " + std::to_string(code) + where);
+        check(code == static_cast<jint>(c.code), e.name + " gave " + std::to_string(code) + where);
       }
-    } else if (c.lookup == "modifier") {
-      std::vector<jint> expected;
-      for (std::size_t i = 2; i < c.args.size(); ++i)
-        expected.push_back(static_cast<jint>(c.intArg(i)));
+    } else {
+      const std::vector<jint> expected(c.codes.begin(), c.codes.end());
       for (const EntryPoint& e : modifiers) {
-        check(modifier(fake, e, cid, static_cast<jint>(c.intArg(1))) == expected, e.name + where);
+        check(modifier(fake, e, cid, static_cast<jint>(c.type)) == expected, e.name + where);
       }
     }
   }
@@ -336,6 +338,24 @@ inline void checkEntryPoints(const std::vector<EntryPoint>& phonics,
   }
   check(failed == failedBefore, "the sweep of odd ids and types");
 
+}
+
+// Each export of nolt/exports.txt as a loader resolved it, by its name in
+// the list, under every name the module exports it as.
+using Resolved = std::map<std::string, std::vector<EntryPoint>>;
+
+// The checks above through the entry points they call, each of which must
+// have been resolved.
+inline void checkEntryPoints(const Resolved& resolved, const SpotCases& read) {
+  const char* const called[] = {"Java_ocr_OCRServer_GetPhonic", "Java_ocr_OCRServer_GetUCode",
+                                "Java_ocr_OCRServer_GetLetModifierUCodeArray", "JNI_OnUnload"};
+  for (const char* name : called) {
+    auto e = resolved.find(name);
+    check(e != resolved.end() && !e->second.empty(), std::string(name) + " is resolved");
+    if (e == resolved.end() || e->second.empty()) return;
+  }
+  checkEntryPoints(resolved.at(called[0]), resolved.at(called[1]), resolved.at(called[2]),
+                   resolved.at(called[3]), read);
 }
 
 }  // namespace entry_checks

@@ -61,31 +61,25 @@ class EntryPoints : public ::testing::Test {
 };
 
 TEST_F(EntryPoints, AnswerEverySpotCase) {
-  std::vector<SpotCase> cases = readSpotCases(NOLT_CASES_FILE);
-  int seen[3] = {};
-  for (const SpotCase& c : cases) {
+  const SpotCases read = readSpotCases(NOLT_CASES_FILE);
+  for (const std::string& error : read.errors) ADD_FAILURE() << error;
+  for (const SpotCase& c : read.cases) {
     SCOPED_TRACE("cases.txt:" + std::to_string(c.line));
-    const jint cid = static_cast<jint>(c.intArg(0));
-    if (c.lookup == "phonic") {
-      ++seen[0];
-      EXPECT_EQ(phonic(cid), c.args.at(1));
-    } else if (c.lookup == "ucode") {
-      ++seen[1];
-      EXPECT_EQ(Java_ocr_OCRServer_GetUCode(fake.env(), FakeJniEnv::receiver(), cid),
-                static_cast<jint>(c.intArg(1)));
-    } else if (c.lookup == "modifier") {
-      ++seen[2];
-      std::vector<jint> expected;
-      for (std::size_t i = 2; i < c.args.size(); ++i)
-        expected.push_back(static_cast<jint>(c.intArg(i)));
-      EXPECT_EQ(modifier(cid, static_cast<jint>(c.intArg(1))), expected);
-    } else {
-      ADD_FAILURE() << "unknown lookup " << c.lookup;
+    switch (c.lookup) {
+      case Lookup::kPhonic:
+        EXPECT_EQ(phonic(c.cid), c.label);
+        break;
+      case Lookup::kUCode:
+        EXPECT_EQ(Java_ocr_OCRServer_GetUCode(fake.env(), FakeJniEnv::receiver(), c.cid), c.code);
+        break;
+      case Lookup::kModifier:
+        EXPECT_EQ(modifier(c.cid, c.type), std::vector<jint>(c.codes.begin(), c.codes.end()));
+        break;
     }
   }
-  EXPECT_GT(seen[0], 0);
-  EXPECT_GT(seen[1], 0);
-  EXPECT_GT(seen[2], 0);
+  EXPECT_GT(read.count(Lookup::kPhonic), 0u);
+  EXPECT_GT(read.count(Lookup::kUCode), 0u);
+  EXPECT_GT(read.count(Lookup::kModifier), 0u);
 }
 
 // Every class's label against the file written by hand from the class table.
@@ -94,7 +88,8 @@ TEST_F(EntryPoints, EveryLabelIsTheOneWrittenDownForItsClass) {
   std::string line;
   std::vector<bool> seen(nolt::kClassCount);
   while (std::getline(in, line)) {
-    const std::vector<std::string> tokens = spotCaseTokens(line);
+    std::vector<std::string> tokens;
+    ASSERT_TRUE(spotCaseTokens(line, tokens)) << line;
     if (tokens.empty()) continue;
     ASSERT_EQ(tokens.size(), 2u) << line;
     const int cid = std::stoi(tokens[0]);

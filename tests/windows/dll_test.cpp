@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The nolt01 Authors
 // SPDX-License-Identifier: Apache-2.0
 //
-// Loads nolt01.dll as a Windows JVM would, resolves every entry point and the
-// unload hook under each of its export names, checks which of them a JVM
+// Loads nolt01.dll as a Windows JVM would, resolves every export of
+// nolt/exports.txt under each of its names, checks which of them a JVM
 // binds, and runs the entry-point checks (entry_point_checks.h) through
 // them. It also reads the DLL's version resource back.
 //
@@ -16,14 +16,16 @@
 #include <vector>
 
 #include "entry_point_checks.h"
+#include "nolt_exports.h"
 
 using namespace entry_checks;
 
 namespace {
 
-std::vector<EntryPoint> resolve(HMODULE dll, const char* name, int argumentBytes) {
-  std::vector<std::string> names{name};
-  if (kStdcall) names.push_back(std::string(name) + "@" + std::to_string(argumentBytes));
+// An export of the list under each of its names: on 32-bit Windows NAME@BYTES too.
+std::vector<EntryPoint> resolve(HMODULE dll, const NoltExport& x) {
+  std::vector<std::string> names{x.name};
+  if (kStdcall) names.push_back(std::string(x.name) + "@" + std::to_string(x.x86ArgumentBytes));
   std::vector<EntryPoint> found;
   for (const std::string& n : names) {
     auto fn = reinterpret_cast<AnyFn>(GetProcAddress(dll, n.c_str()));
@@ -130,19 +132,14 @@ int main(int argc, char** argv) {
   dll = LoadLibraryA(dllPath.c_str());
   check(dll != nullptr, "LoadLibrary again");
   if (dll == nullptr) return 1;
-  const std::vector<EntryPoint> phonics = resolve(dll, "Java_ocr_OCRServer_GetPhonic", 12);
-  const std::vector<EntryPoint> ucodes = resolve(dll, "Java_ocr_OCRServer_GetUCode", 12);
-  const std::vector<EntryPoint> modifiers =
-      resolve(dll, "Java_ocr_OCRServer_GetLetModifierUCodeArray", 16);
-  const std::vector<EntryPoint> unloads = resolve(dll, "JNI_OnUnload", 8);
-
-  if (phonics.empty() || ucodes.empty() || modifiers.empty() || unloads.empty()) return 1;
-  checkWhatAJvmBinds(dll, phonics, 12);
-  checkWhatAJvmBinds(dll, ucodes, 12);
-  checkWhatAJvmBinds(dll, modifiers, 16);
-  checkWhatAJvmBinds(dll, unloads, 8);
-  const std::vector<SpotCase> cases = readSpotCases(windowsPath(argv[2]));
-  checkEntryPoints(phonics, ucodes, modifiers, unloads, cases);
+  Resolved resolved;
+  for (const NoltExport& x : kNoltExports) {
+    const std::vector<EntryPoint> found = resolve(dll, x);
+    if (found.empty()) return 1;
+    checkWhatAJvmBinds(dll, found, x.x86ArgumentBytes);
+    resolved[x.name] = found;
+  }
+  checkEntryPoints(resolved, readSpotCases(windowsPath(argv[2])));
 
   check(FreeLibrary(dll) != 0, "FreeLibrary after the calls");
   std::fprintf(stderr, "dll_test (%d-bit): %d passed, %d failed\n", kStdcall ? 32 : 64,
