@@ -33,11 +33,21 @@ final class JvmWide {
    * before (and still lives); false where one did, this one included.
    */
   static boolean claim(String name) {
-    // A string of this copy's own, which the pool holds only if it was put there.
-    String mine = new String(name.toCharArray());
-    if (mine.intern() != mine) return false;
+    String mine = take(name);
+    if (mine == null) return false;
     CLAIMED.add(mine);
     return true;
+  }
+
+  /**
+   * Claims NAME as CLAIM does, under LOCK, for as long as the caller holds the string it gives
+   * (null where another holds NAME). A claim that no one holds any more is free again once the
+   * JVM's next collection has taken it out of the pool.
+   */
+  static String take(String name) {
+    // A string of this copy's own, which the pool holds only if it was put there.
+    String mine = new String(name.toCharArray());
+    return mine.intern() == mine ? mine : null;
   }
 
   /** Gives up what CLAIM took (a folder given up), under LOCK. */
