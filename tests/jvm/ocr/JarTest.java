@@ -386,6 +386,24 @@ class JarTest {
     }
 
     /**
+     * Ten redeploys whose class loaders the JVM takes for gone but never unloads (each held from
+     * an object that must be finalized first, and the finalizer blocked): a file is never given
+     * again while the JVM has it loaded, so every load works, each with a file of its own. Giving
+     * a number again as soon as its class loader is gone fails the second load with "already
+     * loaded in another classloader".
+     */
+    @Test
+    void aFileIsNotGivenAgainWhileTheJvmHasItLoaded() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = redeploys(cache, 10, "late", 0);
+        assertEquals("", run.err());
+        assertEquals(0, run.exit());
+        for (int k = 1; k <= 10; k++) assertTrue(run.out().contains("redeploy " + k + " collected\n"), run.out());
+        assertEquals(10, (run.out().length() - run.out().replace(ANSWERS, "").length()) / ANSWERS.length());
+    }
+
+    /**
      * Three JVMs at once on one cache, each redeploying an application ten times while three others
      * live beside it all along, which start with the first redeploy (a barrier) and run again at
      * the end: no class loader is handed a file that another live one has loaded (its load would

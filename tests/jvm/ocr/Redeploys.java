@@ -23,7 +23,7 @@ import java.util.concurrent.CyclicBarrier;
  * <p>Prints "redeploy K collected" or "redeploy K not collected" for each; an application that
  * fails is said on standard error, and the exit code is 1.
  *
- * <p>java -cp tests.jar ocr.Redeploys JAR APP CASES TIMES own|shared [BESIDE]
+ * <p>java -cp tests.jar ocr.Redeploys JAR APP CASES TIMES own|shared|late [BESIDE]
  */
 public final class Redeploys {
     private Redeploys() {}
@@ -36,7 +36,8 @@ public final class Redeploys {
         URL app = Path.of(args[1]).toUri().toURL();
         String cases = args[2];
         int times = Integer.parseInt(args[3]);
-        boolean shared = args[4].equals("shared");
+        boolean late = args[4].equals("late");
+        boolean shared = late || args[4].equals("shared");
         int beside = args.length > 5 ? Integer.parseInt(args[5]) : 0;
         ClassLoader parent = ClassLoader.getPlatformClassLoader();
         ClassLoader common = shared ? new URLClassLoader(new URL[] {jar}, parent) : null;
@@ -65,6 +66,7 @@ public final class Redeploys {
             try {
                 if (k == 1) start.await();
                 run(loader, cases);
+                if (late) new Unloaded(loader);
             } catch (Throwable e) {
                 System.err.println("redeploy " + k + " failed: " + cause(e));
                 exit = 1;
@@ -90,6 +92,21 @@ public final class Redeploys {
             }
         }
         System.exit(exit);
+    }
+
+    // Holds LOADER until it is finalized, which the first one never lets happen.
+    private static final class Unloaded {
+        private final ClassLoader loader;
+
+        Unloaded(ClassLoader loader) {
+            this.loader = loader;
+        }
+
+        @Override
+        @SuppressWarnings({"deprecation", "removal"})
+        protected void finalize() throws InterruptedException {
+            if (loader != null) Thread.sleep(Long.MAX_VALUE);
+        }
     }
 
     private static void run(ClassLoader loader, String cases) throws Exception {
