@@ -21,7 +21,8 @@ import java.util.concurrent.CyclicBarrier;
  * must stay theirs.
  *
  * <p>Prints "redeploy K collected" or "redeploy K not collected" for each; an application that
- * fails is said on standard error, and the exit code is 1.
+ * fails is said on standard error, and the exit code is 1. With -Dredeploys.wait=true it then
+ * prints "waiting" and waits for the end of its standard input before it exits.
  *
  * <p>java -cp tests.jar ocr.Redeploys JAR APP CASES TIMES own|shared|late [BESIDE]
  */
@@ -89,6 +90,14 @@ public final class Redeploys {
             if (failed[i] != null) {
                 System.err.println("application " + (i + 1) + " beside failed: " + cause(failed[i]));
                 exit = 1;
+            }
+        }
+        if (Boolean.getBoolean("redeploys.wait")) {
+            // Until standard input ends: the test looks at what the live JVM holds meanwhile.
+            System.out.println("waiting");
+            System.out.flush();
+            while (System.in.read() >= 0) {
+                // until the end
             }
         }
         System.exit(exit);
