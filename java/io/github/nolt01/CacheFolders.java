@@ -325,22 +325,55 @@ final class CacheFolders {
     }
   }
 
-  // What JVMs killed before they could remove it left in DIR: each folder
-  // NAME-N (a JVM's folder) that is a plain folder of this user's, 0700,
-  // whose lock file no JVM holds locked, and each NAME.new-N (a folder being
-  // made) of the same kind that is more than LEFT_FOR_MILLIS old. A JVM's
-  // folder without a lock file is passed over: the cache never leaves one.
-  private static void removeLeftOvers(Path dir, String name) {
-    Pattern left = Pattern.compile(Pattern.quote(name) + "(-|" + Pattern.quote(STAGING) + ")[0-9]+");
-    for (Path folder : list(dir, left)) {
-      boolean staging = folder.getFileName().toString().startsWith(name + STAGING);
+  /**
+   * How many of the entries named as the cleaning takes them one start looks at, at most: picked
+   * at random among those in the temporary folder, so that what others put there (a flood of
+   * entries at those names) costs a start no more than this, and cannot hide a dead JVM's folder
+   * from every later start.
+   */
+  static final int LOOKED_AT_PER_START = 32;
+
+  /**
+   * Removes what JVMs killed before they could remove it left in DIR: each folder NAME-N (a JVM's
+   * folder) that is a plain folder of this user's, 0700, whose lock file no JVM holds locked, and
+   * each NAME.new-N (a folder being made) of the same kind that is more than LEFT_FOR_MILLIS old;
+   * of those names, LOOKED_AT_PER_START at most, at random. A JVM's folder without a lock file is
+   * passed over: the cache never leaves one. Gives how many it looked at.
+   */
+  static int removeLeftOvers(Path dir, String name) {
+    // java.io.File's list: names alone, read by plain string checks, not
+    // a Path and a regular expression for each of what may be many entries.
+    String[] names = dir.toFile().list();
+    if (names == null) return 0;
+    String jvms = name + "-";
+    String staging = name + STAGING;
+    int found = 0;
+    for (String entry : names) {
+      if (numbered(entry, jvms) || numbered(entry, staging)) names[found++] = entry;
+    }
+    int looked = Math.min(found, LOOKED_AT_PER_START);
+    for (int i = 0; i < looked; i++) {
+      int pick = i + Random.NUMBERS.nextInt(found - i);
+      String entry = names[pick];
+      names[pick] = names[i];
+      Path folder = dir.resolve(entry);
       if (JvmWide.claimed(ownClaim(folder))) continue;
       try {
-        removeIfLeft(folder, staging);
+        removeIfLeft(folder, entry.startsWith(staging));
       } catch (IOException | RuntimeException e) {
         // left as it is: a later start tries again
       }
     }
+    return looked;
+  }
+
+  // Whether ENTRY is PREFIX and one or more ASCII digits.
+  private static boolean numbered(String entry, String prefix) {
+    if (!entry.startsWith(prefix) || entry.length() == prefix.length()) return false;
+    for (int i = prefix.length(); i < entry.length(); i++) {
+      if (entry.charAt(i) < '0' || entry.charAt(i) > '9') return false;
+    }
+    return true;
   }
 
   private static void removeIfLeft(Path folder, boolean staging) throws IOException {
