@@ -11,8 +11,9 @@ import java.util.List;
  * interned strings is the one thing that all of them share and that no program can reset: a
  * string literal is the same object in every class loader's classes, and {@code intern()} of a
  * string of one's own gives it back only where no equal string was in the pool. The system
- * properties, which a program may replace whole with {@code System.setProperties}, hold nothing
- * of the loader's.
+ * properties, which a program may replace whole with {@code System.setProperties}, hold only what
+ * helps the copies find each other's work quickly (the count of numbers handed out, the name of
+ * the JVM's own folder), never what keeps one copy off another's.
  */
 final class JvmWide {
   private JvmWide() {}
