@@ -605,7 +605,7 @@ class CacheSafetyTest {
     }
 
     /**
-     * Three JVMs are killed, a JVM with two copies of the jar lives, eight of the victim's JVMs
+     * Three JVMs are killed, a JVM with two copies of the jar (one folder) lives, eight of the victim's JVMs
      * start at the same moment (a barrier), each removing the dead JVMs' folders while the others
      * do too and make their own, then one more: every folder of a live JVM is still whole, and
      * the dead ones' are gone. Once they are killed, the next start leaves its own
@@ -616,9 +616,11 @@ class CacheSafetyTest {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
         // Three killed JVMs' folders, for the eight to remove at once.
         for (int i = 0; i < 3; i++) live(List.of()).kill();
-        // Two copies of the jar in one JVM, each with a folder of its own: the second never
-        // touches the first's lock (closing a channel to it would end the JVM's lock).
+        // Two copies of the jar in one JVM, with one folder for the JVM: the second never
+        // touches its lock (closing a channel to it would end the JVM's lock).
         List<Live> lives = new ArrayList<>(List.of(live(VICTIM, List.of(), 2)));
+        assertEquals(lives.get(0).libraries().get(0).getParent(), lives.get(0).libraries().get(1).getParent(),
+                "one folder for the JVM");
         java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(8);
         java.util.concurrent.ExecutorService pool = java.util.concurrent.Executors.newFixedThreadPool(8);
         List<CompletableFuture<Live>> starting = new ArrayList<>();
@@ -644,8 +646,8 @@ class CacheSafetyTest {
                     folders.add(library.getParent().getParent().getFileName().toString());
                 }
             }
-            folders.sort(null);
-            assertEquals(folders, privateFolders(), "a folder for each copy of the jar, each live");
+            assertEquals(new ArrayList<>(new java.util.TreeSet<>(folders)), privateFolders(),
+                    "a folder for each JVM, each live");
         } finally {
             for (Live l : lives) l.kill();
         }
@@ -893,6 +895,53 @@ class CacheSafetyTest {
      * folders; and a umask that takes the owner's own write bit (277) leaves the JVM's files as
      * writable as they need to be (the copy, the lock file).
      */
+    /**
+     * In a folder of the JVM's own, one folder, one lock and one line for the JVM, however many
+     * class loaders ask: five redeploys one after another, each with its copy of the jar, and
+     * each copy collected before the next (the one that made the folder too: nothing of the JDK's
+     * that keeps its lock holds that copy), the lock held all along and the same folder taken by
+     * each; and 300 copies of the jar at once under ulimit -n 256, each a file in that one folder.
+     * A folder for each copy, with its lock file kept open, ran out of file descriptors at 245.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"redeploys", "300 copies at once"})
+    void oneFolderOfTheJvmsOwnForEveryClassLoader(String setup) throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        boolean redeploys = setup.equals("redeploys");
+        List<String> command = new ArrayList<>(OtherUsers.as(VICTIM));
+        command.addAll(List.of("sh", "-c", "ulimit -n 256 && exec \"$@\"", "sh",
+                Path.of(System.getProperty("java.home"), "bin", "java").toString(), "-XX:-UsePerfData",
+                "--enable-native-access=ALL-UNNAMED", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp,
+                "-Dredeploys.wait=true", "-cp", testsJar().toString(), Redeploys.class.getName(), jar.toString(),
+                app.toString(), cases.toString(), redeploys ? "5" : "1", "own", redeploys ? "0" : "300"));
+        Path err = Files.createTempFile(work, "one", ".err");
+        Process p = new ProcessBuilder(command).redirectError(err.toFile()).start();
+        java.io.BufferedReader out = new java.io.BufferedReader(new java.io.InputStreamReader(p.getInputStream()));
+        List<String> lines = new ArrayList<>();
+        try {
+            for (String line; (line = out.readLine()) != null && !line.equals("waiting"); ) lines.add(line);
+            assertTrue(p.isAlive(), "the JVM waits: " + lines + Files.readString(err));
+            List<String> folders = privateFolders();
+            assertEquals(1, folders.size(), "one folder: " + folders);
+            Path lock = tmp.resolve(folders.get(0)).resolve("nolt01.lock");
+            assertTrue(lockedByAnother(lock), lock + " locked");
+            try (var files = Files.list(tmp.resolve(folders.get(0)).resolve(versionFolder))) {
+                long n = files.count();
+                assertTrue(redeploys ? n <= 2 : n >= 300, n + " files");
+            }
+        } finally {
+            p.getOutputStream().close();
+        }
+        assertEquals(0, p.waitFor(), Files.readString(err));
+        int deploys = redeploys ? 5 : 1;
+        for (int k = 1; k <= deploys; k++) assertTrue(lines.contains("redeploy " + k + " collected"), lines.toString());
+        assertEquals(redeploys ? 5 : 601, lines.stream().filter(JarTest.ANSWERS.trim()::equals).count());
+        List<String> said = Files.readAllLines(err);
+        assertEquals(1, said.size(), "one line: " + said);
+        assertTrue(said.get(0).contains(", a folder for this JVM alone, removed when it exits: "), said.get(0));
+        assertEquals(List.of(), privateFolders(), "removed at exit");
+    }
+
     /**
      * A folder of the JVM's own that cannot hold the library (a file size limit below the
      * library's size) goes as soon as the start fails, with its lock: not kept by the JVM, which

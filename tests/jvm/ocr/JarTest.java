@@ -330,9 +330,12 @@ class JarTest {
     }
 
     /**
-     * Eight class loaders at once, 40 rounds in one JVM: each gets a file of its own. A count of
-     * the copies not taken under one lock gives two of them the same file now and then (one round
-     * in ten or so on 2 cores): 40 rounds catch it.
+     * Eight class loaders at once, 40 rounds in one JVM, each round's class loaders dropped before
+     * the next: each gets a file of its own, every one of the 320 loads works, and the files of the
+     * rounds gone are given again (at most two rounds' worth). A count of the copies not taken
+     * under one lock gives two of them the same file now and then (one round in ten or so on 2
+     * cores), and a number given again while its file is loaded in a class loader not yet
+     * unloaded fails that load: 40 rounds catch them.
      */
     @Test
     void eachClassLoaderOfOneJvmGetsAFileOfItsOwn() throws Exception {
@@ -352,11 +355,94 @@ class JarTest {
                 ChildJvm.FILL_LINE.repeat(copies * rounds));
         List<String> names = filesUnder(cache).stream().map(f -> f.getFileName().toString())
                 .sorted().collect(Collectors.toList());
+        assertTrue(names.size() >= copies && names.size() <= 3 * copies, "the rounds' files given again: " + names);
         List<String> expected = new ArrayList<>(List.of("libnolt01.so"));
-        for (int n = 2; n <= copies * rounds; n++) expected.add("libnolt01-loader" + n + ".so");
+        for (int n = 2; n <= names.size(); n++) expected.add("libnolt01-loader" + n + ".so");
         expected.sort(null);
-        assertEquals(expected, names);
+        assertEquals(expected, names, "the lowest numbers");
         for (Path file : filesUnder(cache)) assertEquals(listed()[0], sha256(file));
+    }
+
+    /**
+     * 20 redeploys of an application in one JVM, one after another, each class loader collected
+     * before the next (with the jar in the application, and in a class loader that the
+     * applications share): at most two library files, since a file is given again once its class
+     * loader is gone and the JVM has unloaded it. Handing each class loader a new number, as
+     * before, left 20.
+     */
+    @ParameterizedTest
+    @ValueSource(strings = {"own", "shared"})
+    void twentyRedeploysLeaveAtMostTwoFiles(String jar) throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = redeploys(cache, 20, jar, 0);
+        assertEquals("", run.err());
+        assertEquals(0, run.exit());
+        for (int k = 1; k <= 20; k++) assertTrue(run.out().contains("redeploy " + k + " collected\n"), run.out());
+        assertEquals(20, (run.out().length() - run.out().replace(ANSWERS, "").length()) / ANSWERS.length());
+        List<Path> files = filesUnder(cache);
+        assertTrue(files.size() >= 1 && files.size() <= 2, "at most two files: " + files);
+        for (Path file : files) assertEquals(listed()[0], sha256(file));
+    }
+
+    /**
+     * Ten redeploys whose class loaders the JVM takes for gone but never unloads (each held from
+     * an object that must be finalized first, and the finalizer blocked): a file is never given
+     * again while the JVM has it loaded, so every load works, each with a file of its own. Giving
+     * a number again as soon as its class loader is gone fails the second load with "already
+     * loaded in another classloader".
+     */
+    @Test
+    void aFileIsNotGivenAgainWhileTheJvmHasItLoaded() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = redeploys(cache, 10, "late", 0);
+        assertEquals("", run.err());
+        assertEquals(0, run.exit());
+        for (int k = 1; k <= 10; k++) assertTrue(run.out().contains("redeploy " + k + " collected\n"), run.out());
+        assertEquals(10, (run.out().length() - run.out().replace(ANSWERS, "").length()) / ANSWERS.length());
+    }
+
+    /**
+     * Three JVMs at once on one cache, each redeploying an application ten times while three others
+     * live beside it all along, which start with the first redeploy (a barrier) and run again at
+     * the end: no class loader is handed a file that another live one has loaded (its load would
+     * fail, "already loaded in another classloader"), and no start replaces a file that another
+     * JVM has loaded or is about to load (each is byte for byte the jar's; its load would fail or
+     * load a part). Every load works, and the files are the three that live and at most two more
+     * in each JVM, the same names in all of them.
+     */
+    @Test
+    void redeploysBesideLiveApplicationsNeverTakeTheirFiles() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        Path cache = work.resolve("cache");
+        List<CompletableFuture<ChildJvm.Run>> jvms = new ArrayList<>();
+        for (int j = 0; j < 3; j++) {
+            jvms.add(CompletableFuture.supplyAsync(() -> {
+                try {
+                    return redeploys(cache, 10, "own", 3);
+                } catch (Exception e) {
+                    throw new IllegalStateException(e);
+                }
+            }));
+        }
+        for (CompletableFuture<ChildJvm.Run> jvm : jvms) {
+            ChildJvm.Run run = jvm.get();
+            assertEquals("", run.err());
+            assertEquals(0, run.exit());
+            assertEquals(10 + 2 * 3, (run.out().length() - run.out().replace(ANSWERS, "").length()) / ANSWERS.length(),
+                    run.out());
+        }
+        List<Path> files = filesUnder(cache);
+        assertTrue(files.size() >= 4 && files.size() <= 5, "three that live and two more: " + files);
+        for (Path file : files) assertEquals(listed()[0], sha256(file));
+    }
+
+    private ChildJvm.Run redeploys(Path cache, int times, String jar, int beside) throws Exception {
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        return ChildJvm.runApplication(List.of("-Dnolt01.cache=" + cache, "-Duser.home=" + work.resolve("home"),
+                        "-Djava.io.tmpdir=" + tmp()), tests, "ocr.Redeploys", JAR.toString(), APP.toString(), CASES,
+                Integer.toString(times), jar, Integer.toString(beside));
     }
 
     @Test

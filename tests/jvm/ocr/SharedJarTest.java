@@ -41,8 +41,9 @@ class SharedJarTest {
 
     /**
      * Four applications at once, eight threads each asking at once, and a redeploy of the first
-     * after its class loader was collected: five class loaders, five files, each class loader
-     * handed one path (from every thread, before and after it loaded the file), the library
+     * after its class loader was collected: five class loaders, each handed one path (from every
+     * thread, before and after it loaded the file), a file of its own among those that live (the
+     * redeploy may be given the first's again, once the JVM has unloaded it), the library
      * answering in each. A path handed out per copy of the jar instead gives them all one file, and
      * the second System.load fails; a path not kept for its class loader, or one found without the
      * lock, gives a class loader several; a class loader kept by the jar is never collected. Once
@@ -67,16 +68,19 @@ class SharedJarTest {
         assertTrue(out.contains("app 1 collected\n"), "the undeployed class loader is not kept: " + out);
         List<String> lines = out.lines().filter(l -> l.matches("app [0-9]+: .*")).collect(Collectors.toList());
         assertEquals(apps + 1, lines.size(), out);
-        Set<Path> handedOut = new TreeSet<>();
+        List<Path> each = new ArrayList<>();
         for (String line : lines) {
             String[] paths = line.substring(line.indexOf(": ") + 2).split(" ");
             assertEquals(1, paths.length, "one path for each class loader: " + line);
-            handedOut.add(Path.of(paths[0]));
+            each.add(Path.of(paths[0]));
         }
-        assertEquals(apps + 1, handedOut.size(), "a path of its own for each class loader: " + out);
+        // The redeploy may be given the file of the first application, which is gone by then.
+        Set<Path> handedOut = new TreeSet<>(each);
+        assertEquals(apps, new TreeSet<>(each.subList(0, apps)).size(), "a path of its own for each live class loader: " + out);
+        assertEquals(apps, new TreeSet<>(each.subList(1, apps + 1)).size(), "a path of its own for each live class loader: " + out);
         assertEquals(handedOut, new TreeSet<>(JarTest.filesUnder(cache)), "the files are those handed out");
         List<String> names = new ArrayList<>(List.of("libnolt01.so"));
-        for (int n = 2; n <= apps + 1; n++) names.add("libnolt01-loader" + n + ".so");
+        for (int n = 2; n <= handedOut.size(); n++) names.add("libnolt01-loader" + n + ".so");
         assertEquals(new TreeSet<>(names), handedOut.stream().map(p -> p.getFileName().toString())
                 .collect(Collectors.toCollection(TreeSet::new)));
         for (Path file : handedOut) assertEquals(JarTest.listed()[0], JarTest.sha256(file), "the jar's library");

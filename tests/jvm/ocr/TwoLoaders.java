@@ -14,7 +14,8 @@ import java.util.concurrent.CyclicBarrier;
  * Web applications in one server, as far as the library is concerned: each of COPIES class loaders
  * has its own copy of the jar and of the application, and runs the application's main. All COPIES
  * start at once (a barrier), and again for each of ROUNDS rounds, so that two class loaders asking
- * for their file at the same moment are the rule, not the luck of a fast machine.
+ * for their file at the same moment are the rule, not the luck of a fast machine. Each round's
+ * class loaders are dropped and collected before the next.
  *
  * <p>java -cp tests.jar ocr.TwoLoaders JAR APP CASES COPIES [ROUNDS]
  */
@@ -47,6 +48,10 @@ public final class TwoLoaders {
                 threads.add(thread);
             }
             for (Thread thread : threads) thread.join();
+            // This round's class loaders are dropped: a collection, so that the next round's
+            // race among numbers given again, while the JVM unloads this round's files.
+            threads.clear();
+            System.gc();
         }
         System.out.flush();
         for (Throwable e : failed) e.printStackTrace();

@@ -6,6 +6,7 @@ import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.ByteBuffer;
+import java.nio.charset.StandardCharsets;
 import java.nio.channels.FileChannel;
 import java.nio.file.AccessDeniedException;
 import java.nio.file.AtomicMoveNotSupportedException;
@@ -15,6 +16,7 @@ import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.OpenOption;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.PosixFilePermissions;
@@ -199,6 +201,43 @@ final class Cache {
         // left as it is: a later start tries again
       }
     }
+  }
+
+  /**
+   * Whether this process has a file named NAME mapped, in any folder, as Linux's /proc/self/maps
+   * says: a library that the JVM loaded stays mapped until it is unloaded. True where the table
+   * cannot be read, so that a caller takes another name.
+   */
+  static boolean mapped(String name) {
+    byte[] table;
+    try {
+      table = read(Paths.get("/proc/self/maps"), Integer.MAX_VALUE - 8);
+    } catch (IOException | RuntimeException e) {
+      return true;
+    }
+    return mapped(table, name);
+  }
+
+  /**
+   * The same over TABLE, written as /proc/self/maps writes it: each line ends with the path of the
+   * file mapped, and " (deleted)" after it once the file was removed or replaced.
+   */
+  static boolean mapped(byte[] table, String name) {
+    byte[] end = ("/" + name).getBytes(StandardCharsets.ISO_8859_1);
+    for (int at = 0; at + end.length <= table.length; at++) {
+      int i = 0;
+      while (i < end.length && table[at + i] == end[i]) i++;
+      if (i < end.length) continue;
+      int after = at + end.length;
+      if (after == table.length || table[after] == '\n' || startsWith(table, after, " (deleted)\n")) return true;
+    }
+    return false;
+  }
+
+  private static boolean startsWith(byte[] bytes, int at, String prefix) {
+    if (at + prefix.length() > bytes.length) return false;
+    for (int i = 0; i < prefix.length(); i++) if (bytes[at + i] != prefix.charAt(i)) return false;
+    return true;
   }
 
   /** The name of the copy for the N-th class loader of a JVM (0 the first): each needs its own file. */

@@ -21,6 +21,9 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.concurrent.CompletableFuture;
+import java.util.concurrent.Executor;
+import java.util.function.Function;
 import java.util.regex.Pattern;
 
 /** Where the cache folder is, and which part of its path must be there already. */
@@ -36,6 +39,8 @@ final class CacheFolders {
     final Path existing;
     final Path below;
     final boolean profile;
+    // Whether it is the folder of this JVM's own that an earlier start made.
+    boolean before;
 
     Place(Path existing, Path below, boolean profile) {
       this.existing = existing;
@@ -126,8 +131,17 @@ final class CacheFolders {
     return "io.github.nolt01 folder " + folder;
   }
 
-  // The locks of this copy's folders, held until the JVM exits.
-  private static final Map<Path, FileChannel> HELD = new HashMap<>();
+  // The folder of this JVM's own, once one is made: one for the JVM, however
+  // many class loaders and copies of the loader ask, each of which finds it
+  // here. The system property holds its name alone; what keeps its lock, and
+  // the claim that tells this JVM's cleaning to pass it over, is held for the
+  // JVM's life elsewhere (keptForTheJvmsLife). A program that replaces the
+  // system properties whole makes the next copy that asks make another.
+  private static final String JVMS_OWN = "io.github.nolt01.folder";
+
+  // The lock and the claim of each folder this copy made, as kept for the
+  // JVM's life: emptied when the folder is given up.
+  private static final Map<Path, Object[]> HELD = new HashMap<>();
 
   // What a folder of a JVM's own holds besides its lock: version folders, and
   // in them library files (a class loader's copy, a temporary copy). Compiled
@@ -148,12 +162,36 @@ final class CacheFolders {
   }
 
   /**
-   * A new folder of this JVM's own beside FALLBACK, which cannot be used: made in one step,
+   * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
+   * (BEFORE set, as jvmsOwn gives it), or else a new one, made in one step,
    * owner-only, under a name no one could know beforehand, and removed when the JVM exits. On
    * POSIX systems it holds a lock file that the JVM keeps locked while it runs, and those of its
    * kind that JVMs killed before they could remove them left (whose lock no one holds) are removed
    * first.
    */
+  /**
+   * The folder of this JVM's own beside FALLBACK that FRESH made before, for any copy of the
+   * loader, while its lock is held (BEFORE set); else null.
+   */
+  static Place jvmsOwn(Place fallback) {
+    if (Platforms.isWindows()) return null;
+    synchronized (JvmWide.LOCK) {
+      String own = System.getProperty(JVMS_OWN);
+      if (own == null) return null;
+      Path folder = Paths.get(own);
+      Path parent = folder.getParent();
+      if (parent == null
+          || !parent.equals(fallback.existing)
+          || !folder.getFileName().toString().startsWith(fallback.below.toString() + "-")
+          || !JvmWide.claimed(ownClaim(folder))) {
+        return null;
+      }
+      Place place = new Place(parent, folder.getFileName(), false);
+      place.before = true;
+      return place;
+    }
+  }
+
   static Place fresh(Place fallback) throws IOException {
     String name = fallback.below.toString();
     if (Platforms.isWindows()) {
@@ -165,6 +203,9 @@ final class CacheFolders {
     // the folder (one that all may write and that is not sticky).
     Path dir = FolderRules.safeFolder(fallback.existing);
     synchronized (JvmWide.LOCK) {
+      // Another class loader's start may have made it since it was looked for.
+      Place before = jvmsOwn(fallback);
+      if (before != null) return before;
       removeLeftOvers(dir, name);
       Path staging =
           Files.createTempDirectory(
@@ -179,7 +220,10 @@ final class CacheFolders {
           made = dir.resolve(name + "-" + Long.toUnsignedString(Random.NUMBERS.nextLong()));
         } while (!JvmWide.claim(ownClaim(made)));
         Files.move(staging, made, StandardCopyOption.ATOMIC_MOVE);
-        HELD.put(made, lock);
+        Object[] held = {lock, pooled(ownClaim(made))};
+        HELD.put(made, held);
+        keptForTheJvmsLife(held);
+        System.setProperty(JVMS_OWN, made.toString());
         // Removed at exit after what goes in it, which is registered later.
         made.toFile().deleteOnExit();
         made.resolve(LOCK).toFile().deleteOnExit();
@@ -199,12 +243,64 @@ final class CacheFolders {
     Path folder = fresh.folder();
     deleteQuietly(folder.resolve(LOCK));
     deleteQuietly(folder);
-    FileChannel lock;
+    FileChannel lock = null;
     synchronized (JvmWide.LOCK) {
-      lock = HELD.remove(folder);
+      Object[] held = HELD.remove(folder);
+      if (held != null) {
+        lock = (FileChannel) held[0];
+        held[0] = null;
+        held[1] = null;
+      }
       JvmWide.release(ownClaim(folder));
+      if (folder.toString().equals(System.getProperty(JVMS_OWN))) System.clearProperty(JVMS_OWN);
     }
     closeQuietly(lock);
+  }
+
+  // The string that JvmWide.claim put in the pool for NAME, no longer held
+  // by this copy's JvmWide.CLAIMED: the caller holds it.
+  private static String pooled(String name) {
+    String pooled = name.intern();
+    JvmWide.release(name);
+    return pooled;
+  }
+
+  // Keeps HELD reachable until the JVM exits, from a place of the JDK's own
+  // that holds nothing of this copy's: else a copy that is collected (an
+  // application undeployed) would take with it the lock of the folder that
+  // the JVM's other class loaders use, since its channel's file descriptor
+  // is closed once it is unreachable. Not a static of a copy, which lives as
+  // long as its class loader; not a shutdown hook, whose thread holds the
+  // protection domains of the code that made it (up to Java 23) and so that
+  // copy's class loader; not the system properties, which a program may
+  // replace. A Cleaner's registration on a class that is never unloaded is
+  // held by the Cleaner's thread (a thread of the JDK's own, with none of
+  // the application's context) until the JVM exits, and never run; the task
+  // registered must be a class of the JDK's own too: one that a completed
+  // future hands an executor, which holds the future, and the future HELD.
+  // Where no Cleaner can be had, HELD stays a static of this copy.
+  private static void keptForTheJvmsLife(Object[] held) {
+    final Runnable[] task = new Runnable[1];
+    CompletableFuture.completedFuture(held).thenApplyAsync(Function.identity(), new Executor() {
+      @Override
+      public void execute(Runnable command) {
+        task[0] = command;
+      }
+    });
+    if (task[0] == null) return;
+    try {
+      try {
+        Class<?> cleaner = Class.forName("java.lang.ref.Cleaner");
+        Object one = cleaner.getMethod("create").invoke(null);
+        cleaner.getMethod("register", Object.class, Runnable.class).invoke(one, String.class, task[0]);
+      } catch (ClassNotFoundException e) {
+        // Java 8
+        Class.forName("sun.misc.Cleaner").getMethod("create", Object.class, Runnable.class)
+            .invoke(null, String.class, task[0]);
+      }
+    } catch (ReflectiveOperationException | RuntimeException | LinkageError e) {
+      // kept by HELD, as long as this copy lives
+    }
   }
 
   // The lock file of the new folder FOLDER, made and locked.
@@ -229,22 +325,55 @@ final class CacheFolders {
     }
   }
 
-  // What JVMs killed before they could remove it left in DIR: each folder
-  // NAME-N (a JVM's folder) that is a plain folder of this user's, 0700,
-  // whose lock file no JVM holds locked, and each NAME.new-N (a folder being
-  // made) of the same kind that is more than LEFT_FOR_MILLIS old. A JVM's
-  // folder without a lock file is passed over: the cache never leaves one.
-  private static void removeLeftOvers(Path dir, String name) {
-    Pattern left = Pattern.compile(Pattern.quote(name) + "(-|" + Pattern.quote(STAGING) + ")[0-9]+");
-    for (Path folder : list(dir, left)) {
-      boolean staging = folder.getFileName().toString().startsWith(name + STAGING);
+  /**
+   * How many of the entries named as the cleaning takes them one start looks at, at most: picked
+   * at random among those in the temporary folder, so that what others put there (a flood of
+   * entries at those names) costs a start no more than this, and cannot hide a dead JVM's folder
+   * from every later start.
+   */
+  static final int LOOKED_AT_PER_START = 32;
+
+  /**
+   * Removes what JVMs killed before they could remove it left in DIR: each folder NAME-N (a JVM's
+   * folder) that is a plain folder of this user's, 0700, whose lock file no JVM holds locked, and
+   * each NAME.new-N (a folder being made) of the same kind that is more than LEFT_FOR_MILLIS old;
+   * of those names, LOOKED_AT_PER_START at most, at random. A JVM's folder without a lock file is
+   * passed over: the cache never leaves one. Gives how many it looked at.
+   */
+  static int removeLeftOvers(Path dir, String name) {
+    // java.io.File's list: names alone, read by plain string checks, not
+    // a Path and a regular expression for each of what may be many entries.
+    String[] names = dir.toFile().list();
+    if (names == null) return 0;
+    String jvms = name + "-";
+    String staging = name + STAGING;
+    int found = 0;
+    for (String entry : names) {
+      if (numbered(entry, jvms) || numbered(entry, staging)) names[found++] = entry;
+    }
+    int looked = Math.min(found, LOOKED_AT_PER_START);
+    for (int i = 0; i < looked; i++) {
+      int pick = i + Random.NUMBERS.nextInt(found - i);
+      String entry = names[pick];
+      names[pick] = names[i];
+      Path folder = dir.resolve(entry);
       if (JvmWide.claimed(ownClaim(folder))) continue;
       try {
-        removeIfLeft(folder, staging);
+        removeIfLeft(folder, entry.startsWith(staging));
       } catch (IOException | RuntimeException e) {
         // left as it is: a later start tries again
       }
     }
+    return looked;
+  }
+
+  // Whether ENTRY is PREFIX and one or more ASCII digits.
+  private static boolean numbered(String entry, String prefix) {
+    if (!entry.startsWith(prefix) || entry.length() == prefix.length()) return false;
+    for (int i = prefix.length(); i < entry.length(); i++) {
+      if (entry.charAt(i) < '0' || entry.charAt(i) > '9') return false;
+    }
+    return true;
   }
 
   private static void removeIfLeft(Path folder, boolean staging) throws IOException {

@@ -11,8 +11,9 @@ import java.util.List;
  * interned strings is the one thing that all of them share and that no program can reset: a
  * string literal is the same object in every class loader's classes, and {@code intern()} of a
  * string of one's own gives it back only where no equal string was in the pool. The system
- * properties, which a program may replace whole with {@code System.setProperties}, hold nothing
- * of the loader's.
+ * properties, which a program may replace whole with {@code System.setProperties}, hold only what
+ * helps the copies find each other's work quickly (the count of numbers handed out, the name of
+ * the JVM's own folder), never what keeps one copy off another's.
  */
 final class JvmWide {
   private JvmWide() {}
@@ -33,11 +34,21 @@ final class JvmWide {
    * before (and still lives); false where one did, this one included.
    */
   static boolean claim(String name) {
-    // A string of this copy's own, which the pool holds only if it was put there.
-    String mine = new String(name.toCharArray());
-    if (mine.intern() != mine) return false;
+    String mine = take(name);
+    if (mine == null) return false;
     CLAIMED.add(mine);
     return true;
+  }
+
+  /**
+   * Claims NAME as CLAIM does, under LOCK, for as long as the caller holds the string it gives
+   * (null where another holds NAME). A claim that no one holds any more is free again once the
+   * JVM's next collection has taken it out of the pool.
+   */
+  static String take(String name) {
+    // A string of this copy's own, which the pool holds only if it was put there.
+    String mine = new String(name.toCharArray());
+    return mine.intern() == mine ? mine : null;
   }
 
   /** Gives up what CLAIM took (a folder given up), under LOCK. */

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
 import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.nio.file.Files;
@@ -32,6 +33,45 @@ import org.junit.jupiter.params.provider.ValueSource;
  */
 class CacheTest {
     @TempDir Path work;
+
+    /**
+     * The cleaning of killed JVMs' folders looks at a bounded number of entries per start, at
+     * random among those named as it takes them: 400 files of the user's at such names (the kind
+     * of flood anyone may make in a shared temporary folder, none of which it takes) cost a start
+     * the same as a few, and three dead JVMs' folders among them, and a staging folder a day old,
+     * are all gone after some starts: none can be hidden from every start. Each entry looked at
+     * is checked as before: the files stay.
+     */
+    @Test
+    void theCleaningLooksAtABoundedNumberOfEntriesAtRandom() throws Exception {
+        assumeTrue(System.getProperty("nolt.launcher", "").isEmpty(), "the cache's behaviour is tested on the host");
+        assumeFalse(Platforms.isWindows(), "no cleaning on Windows");
+        Path tmp = Files.createDirectory(work.resolve("tmp"));
+        String name = "nolt01-" + FolderRules.uid();
+        for (int i = 0; i < 400; i++) Files.writeString(tmp.resolve(name + "-" + (1000 + i)), "not a folder");
+        Files.writeString(tmp.resolve("unrelated"), "not named so");
+        List<Path> dead = new ArrayList<>();
+        for (String left : List.of("-7", "-8", "-9", ".new-10")) {
+            Path folder = Files.createDirectory(tmp.resolve(name + left));
+            Files.setPosixFilePermissions(folder, FolderRules.ownerOnly());
+            Files.writeString(folder.resolve(CacheFolders.LOCK), "");
+            Files.setLastModifiedTime(folder,
+                    java.nio.file.attribute.FileTime.fromMillis(System.currentTimeMillis() - 86_400_000L));
+            dead.add(folder);
+        }
+        int starts = 0;
+        while (dead.stream().anyMatch(Files::exists) && starts < 2000) {
+            assertEquals(CacheFolders.LOOKED_AT_PER_START, CacheFolders.removeLeftOvers(tmp, name),
+                    "looked at, of " + (400 + dead.size()));
+            starts++;
+        }
+        assertEquals(List.of(), dead.stream().filter(Files::exists).collect(Collectors.toList()),
+                "gone after " + starts + " starts");
+        try (Stream<Path> left = Files.list(tmp)) {
+            assertEquals(401, left.count(), "the files stay");
+        }
+        assertEquals(0, CacheFolders.removeLeftOvers(work, name), "nothing named so: nothing looked at");
+    }
 
     /**
      * Each round damages the cached file, then THREADS threads ask for it at the same moment and
