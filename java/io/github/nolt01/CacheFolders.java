@@ -162,14 +162,6 @@ final class CacheFolders {
   }
 
   /**
-   * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
-   * (BEFORE set, as jvmsOwn gives it), or else a new one, made in one step,
-   * owner-only, under a name no one could know beforehand, and removed when the JVM exits. On
-   * POSIX systems it holds a lock file that the JVM keeps locked while it runs, and those of its
-   * kind that JVMs killed before they could remove them left (whose lock no one holds) are removed
-   * first.
-   */
-  /**
    * The folder of this JVM's own beside FALLBACK that FRESH made before, for any copy of the
    * loader, while its lock is held (BEFORE set); else null.
    */
@@ -192,6 +184,14 @@ final class CacheFolders {
     }
   }
 
+  /**
+   * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
+   * (BEFORE set, as jvmsOwn gives it), or else a new one, made in one step,
+   * owner-only, under a name no one could know beforehand, and removed when the JVM exits. On
+   * POSIX systems it holds a lock file that the JVM keeps locked while it runs, and those of its
+   * kind that JVMs killed before they could remove them left (whose lock no one holds) are removed
+   * first.
+   */
   static Place fresh(Place fallback) throws IOException {
     String name = fallback.below.toString();
     if (Platforms.isWindows()) {
