@@ -108,11 +108,16 @@ while "binaryDir" not in p:
 print(p["binaryDir"].replace("${sourceDir}/", "").replace("${presetName}", sys.argv[1]))
 PY
 }
-# A preset's tests: CTest's, then its JVM suites under Maven.
+# A preset's tests: CTest's, then its JVM suites under Maven. The benchmark's
+# jar, which a CTest test runs, is Maven's: made into the build first.
 run_preset() {
-  local rc=0
+  local rc=0 build
+  build=$(build_of "$1")
+  if [ -f "$build/bench/Makefile" ]; then
+    mvn -B -q -Dstyle.color=never -f bench/pom.xml package "-Dnolt.target=$PWD/$build/bench/maven" || return 1
+  fi
   ctest --preset "$1" --parallel "$jobs" || rc=$?
-  bash tools/lib/jvm-suites.sh "$(build_of "$1")" || rc=$?
+  bash tools/lib/jvm-suites.sh "$build" || rc=$?
   return "$rc"
 }
 work=$(mktemp -d)
