@@ -33,11 +33,11 @@ rm -f "$out/tests/ocr/OCRServer.class" "$out/tests/KannadaText.class"
 "$jartool" --create --file "$out/ocr_server.jar" -C "$classes" ocr/OCRServer.class
 "$jartool" --create --file "$out/kannada_text.jar" -C "$classes" KannadaText.class
 
-app="tests/jar/app/ocr/OCRServer.java tests/jar/cases/ocr/SpotCases.java"
-"$javac" --release 17 -Xlint:all -Werror -cp "$jar" -d "$out/app" $app
+app=(tests/jar/app/ocr/OCRServer.java tests/jar/cases/ocr/SpotCases.java)
+"$javac" --release 17 -Xlint:all -Werror -cp "$jar" -d "$out/app" "${app[@]}"
 "$jartool" --create --file "$out/nolt-app.jar" -C "$out/app" .
-"$javac" --release 17 --module-path "$jar" -d "$out/modular" tests/jar/modular/module-info.java $app
+"$javac" --release 17 --module-path "$jar" -d "$out/modular" tests/jar/modular/module-info.java "${app[@]}"
 "$jartool" --create --file "$out/nolt-app-modular.jar" -C "$out/modular" .
-"$javac" --release 8 -Xlint:-options -cp "$jar:$felix" -d "$out/bundle" $app tests/osgi/app/ocr/Activator.java
+"$javac" --release 8 -Xlint:-options -cp "$jar:$felix" -d "$out/bundle" "${app[@]}" tests/osgi/app/ocr/Activator.java
 "$jartool" --create --file "$out/nolt-app-bundle.jar" --manifest tests/osgi/app/MANIFEST.MF -C "$out/bundle" .
 rm -rf "$out/tests" "$out/app" "$out/modular" "$out/bundle"
