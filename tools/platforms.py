@@ -20,7 +20,9 @@ fields from them, for every tool (platforms.py get, linked.py) and for CMake,
 which reads the made cmake/platform-table.json.
 
 Made from it, and committed (CMake reads only a file): cmake/platform-table.json,
-the rows with every field; CMakePresets.json,
+the rows with every field; the jar's table of the ways a JVM reports each
+platform, between the markers of src/main/java/io/github/nolt01/Platforms.java;
+CMakePresets.json,
 from cmake/presets-base.json and each row; the README's list of platforms,
 docs/releases.md's table of archives, docs/building.md's table of builds and
 docs/testing.md's list of the platforms' suites, between their markers; and the
@@ -36,6 +38,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 TABLE = json.load(open(os.path.join(ROOT, "platforms.json")))
 # The made table, every field of every row, which CMake reads.
 FULL_TABLE = "cmake/platform-table.json"
+# The jar's own table, the rows between its markers.
+JAVA_TABLE = "src/main/java/io/github/nolt01/Platforms.java"
 
 # What the system part of a platform's name gives: CMake's system name, the
 # README's list, the library's file name and the archive.
@@ -338,17 +342,31 @@ def full_table():
     return json.dumps({"comment": comment, "platforms": ROWS}, indent=2, ensure_ascii=False) + "\n"
 
 
-def between(text, marker, content, path):
-    start, end = f"<!-- {marker} -->\n", f"<!-- /{marker} -->"
+def between(text, marker, content, path, start="<!-- {} -->\n", end="<!-- /{} -->"):
+    start, end = start.format(marker), end.format(marker)
     if start not in text or end not in text:
         sys.exit(f"platforms.py: {path} has no {start.strip()} ... {end}")
     a = text.index(start) + len(start)
     return text[:a] + content + "\n" + text[text.index(end):]
 
 
+def java_rows():
+    """The jar's platform table (Platforms.ROWS): a row for each way a JVM reports a platform, with
+    the ABI of the platform's library where the JVM does not report it."""
+    lines = []
+    for r in ROWS:
+        for matcher in r["jvm"]:
+            bits = "" if matcher.get("bits") is None else str(matcher["bits"])
+            cells = [r["name"], r["library"], matcher["os"], bits, r.get("abi") or ""] + matcher["arch"]
+            lines.append("    {" + ", ".join(json.dumps(c) for c in cells) + "},")
+    return "\n".join(lines)
+
+
 def made():
     """Each file made from the table, with the text it must hold."""
     out = {"CMakePresets.json": presets(), FULL_TABLE: full_table()}
+    with open(os.path.join(ROOT, JAVA_TABLE)) as f:
+        out[JAVA_TABLE] = between(f.read(), "rows", java_rows(), JAVA_TABLE, "    // <{}>\n", "    // </{}>")
     with open(os.path.join(ROOT, "tools/release/THIRD-PARTY-NOTICES.txt")) as f:
         out["tools/release/THIRD-PARTY-NOTICES.txt"] = notices(f.read())
     for path, marker, content in (("README.md", "platforms", readme_list()),

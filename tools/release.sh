@@ -201,7 +201,7 @@ maven() {
     "-Dmaven.repo.local.tail=$HOME/.m2/repository" "$@"
 }
 # The copy says the release's version before anything reads it: CMake (the
-# libraries' version resource, the configured Java sources) and Maven.
+# libraries' version resource) and Maven (the jar's version resource).
 if ! maven --quiet -P release versions:set "-DnewVersion=$version" -DgenerateBackupPoms=false \
        -DupdateBuildOutputTimestampPolicy=never >build-release-maven/versions.log 2>&1 ||
    [ "$(python3 tools/platforms.py version)" != "$version" ]; then
@@ -342,7 +342,7 @@ cmake "-DOUT=$natives" "-DLIBRARIES=$(IFS=';'; echo "${libraries[*]}")" -P java/
 repo=$stage/nolt01-$version-maven-repository
 signing=(-Dgpg.skip=true)
 if [ -n "${NOLT_SIGN_KEY:-}" ]; then signing=("-Dgpg.keyname=$NOLT_SIGN_KEY"); fi
-if ! maven deploy -P release -Dnolt.release=true -Dnolt.cmake.skip=true \
+if ! maven deploy -P release -Dnolt.release=true \
        "-Dnolt.build=$PWD/build-release-linux-x86_64" "-Dnolt.natives=$natives" \
        "-Dproject.build.outputTimestamp=$SOURCE_DATE_EPOCH" -Dmaven.test.skip=true -Dmaven.install.skip=true \
        "-DaltDeploymentRepository=local::file://$repo" -Daether.checksums.algorithms=SHA-512,SHA-256,SHA-1,MD5 \

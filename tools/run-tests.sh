@@ -4,13 +4,16 @@
 #
 # Installs whatever the tests need that is missing (Debian packages; Maven
 # fetches the jar's plugins and the JVM suites' JUnit from Maven Central), then
-# builds and runs every test: the plain build (JVM and native tests, binary
-# checks, the module under musl's loader), the same with clang, the sanitizer
+# builds and runs every test: the plain build (native tests, binary checks,
+# the module under musl's loader; CTest), the same with clang, the sanitizer
 # builds, then each platform of platforms.json in its tested preset, as its
 # row says (its packages, and whether its suite runs here or beside the
 # others, as an emulated JVM's takes a while), the Windows-on-ARM64 recipe's
 # x86-64 DLL under Wine, and last the release, made twice and compared with
-# the libraries those tests ran.
+# the libraries those tests ran. After each build's CTest run come its JVM
+# suites (tools/lib/jvm-suites.sh): Maven's run of the JVM suite in each JVM
+# the build named (every JDK here, the emulated CPU's JDK, each Windows JVM
+# under Wine) against that build's natives.
 #
 # Where the Windows or an emulated CPU's tools cannot be installed (no root,
 # no package archive) those tests are skipped with a message; under CI
@@ -93,6 +96,30 @@ for group in $platform_groups; do
 done
 
 jobs=$(nproc)
+# A preset's build folder, as CMakePresets.json names it.
+build_of() {
+  python3 - "$1" <<'PY'
+import json, sys
+presets = {p["name"]: p for p in json.load(open("CMakePresets.json"))["configurePresets"]}
+p = presets[sys.argv[1]]
+while "binaryDir" not in p:
+    inherits = p["inherits"]
+    p = presets[inherits if isinstance(inherits, str) else inherits[0]]
+print(p["binaryDir"].replace("${sourceDir}/", "").replace("${presetName}", sys.argv[1]))
+PY
+}
+# A preset's tests: CTest's, then its JVM suites under Maven. The benchmark's
+# jar, which a CTest test runs, is Maven's: made into the build first.
+run_preset() {
+  local rc=0 build
+  build=$(build_of "$1")
+  if [ -f "$build/bench/Makefile" ]; then
+    mvn -B -q -Dstyle.color=never -f bench/pom.xml package "-Dnolt.target=$PWD/$build/bench/maven" || return 1
+  fi
+  ctest --preset "$1" --parallel "$jobs" || rc=$?
+  bash tools/lib/jvm-suites.sh "$build" || rc=$?
+  return "$rc"
+}
 work=$(mktemp -d)
 pids=()
 # A suite that fails stops the run: those still running in the background
@@ -113,12 +140,24 @@ done
 # rest meanwhile, one after another. Each in a process group of its own, so
 # that stopping it stops its JVMs too.
 for preset in "${emulated[@]}"; do
-  setsid ctest --preset "$preset" --parallel "$jobs" >"$work/$preset.log" 2>&1 &
+  setsid bash -c 'rc=0; ctest --preset "$1" --parallel "$2" || rc=$?
+                  bash tools/lib/jvm-suites.sh "$3" || rc=$?; exit "$rc"' \
+    _ "$preset" "$jobs" "$(build_of "$preset")" >"$work/$preset.log" 2>&1 &
   pids+=($!)
 done
+set -o pipefail
 for preset in "${presets[@]}"; do
   echo "=== $preset"
-  ctest --preset "$preset" --parallel "$jobs" | tee -a "$log"
+  run_preset "$preset" | tee -a "$log"
+  if [ "$preset" = default ]; then
+    # Uber-jars of the jar the suite on JDK 17 packed and the test
+    # application, plain and relocated, in every JDK here.
+    echo "=== the shaded jars"
+    mapfile -t javas <"$(build_of default)/jvm/javas.txt"
+    jar=$(ls "$(build_of default)"/maven/jdk17/nolt01-*[0-9T].jar)
+    bash tests/jar/shaded/shaded.sh "$jar" tests/data/cases.txt "${javas[@]}"
+    echo "100% tests passed, 0 tests failed out of 1" | tee -a "$log"
+  fi
 done
 failed=()
 for i in "${!emulated[@]}"; do
@@ -128,7 +167,7 @@ for i in "${!emulated[@]}"; do
 done
 pids=()
 
-# One closing line over every build (CTest counts each JVM run as one test).
+# One closing line over every build: CTest's tests, and each JVM suite's.
 total() {
   awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { failed += $4; total += $NF }
        END { printf "total: %d passed, %d failed\n", total - failed, failed }' "$log"

@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """Every message the jar's loader gives a user has its entry in
 docs/troubleshooting.md, and every line of -Dnolt01.debug=true its words in
-docs/java.md: fails naming each message or line of java/io/github/nolt01/
+docs/java.md: fails naming each message or line of src/main/java/io/github/nolt01/
 (an exception's, a line on standard error, a reason a folder was passed
 over, a debug line) whose fixed text the page does not hold: each piece of
 ten characters or more, up to a ";" (what to do, which a page may shorten to
@@ -67,7 +67,10 @@ def piece(text):
 
 
 missing, count = [], 0
-for f in sorted(glob.glob(os.path.join(root, "java", "io", "github", "nolt01", "*.java*"))):
+sources = sorted(glob.glob(os.path.join(root, "src", "main", "java*", "io", "github", "nolt01", "*.java")))
+if not sources:
+    sys.exit("FAILED: no loader sources in src/main/java/io/github/nolt01: were they moved?")
+for f in sources:
     for statement, method in statements(open(f, encoding="utf-8").read()):
         debug = re.search(r"\bdebug\(", statement) is not None
         reason = method and statement.lstrip().startswith("return")

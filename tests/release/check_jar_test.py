@@ -54,12 +54,13 @@ def main():
             libs[platform] = os.path.join(root, platform, name)
             with open(libs[platform], "wb") as f:
                 f.write(f"the {platform} library".encode())
-        # A real class for Java 8, and a module descriptor and that class again for Java 9, where
-        # the CMake build configures the jar's sources (java/src of a build), and the libraries
-        # where it gathers them (java/natives).
+        # A real class for Java 8, and a module descriptor and that class again for Java 9, in
+        # the project's layout (src/main/java, src/main/java9), and the libraries where a CMake
+        # build gathers them (java/natives of the build).
         build = os.path.join(root, "build")
-        src = os.path.join(build, "java", "src")
-        versions = os.path.join(src, "META-INF", "versions", "9")
+        project = os.path.join(root, "project")
+        src = os.path.join(project, "src", "main", "java")
+        versions = os.path.join(project, "src", "main", "java9")
         for folder in (src, versions):
             os.makedirs(os.path.join(folder, "io", "github", "nolt01"))
             with open(os.path.join(folder, "io", "github", "nolt01", "NoltLibrary.java"), "w") as f:
@@ -71,9 +72,10 @@ def main():
                         "-P", os.path.join(source_dir, "java", "natives.cmake")], check=True)
         # The project's pom at a release's version (the release sets its own in its copy), with
         # the files it packs beside it.
-        project = os.path.join(root, "project")
         os.makedirs(os.path.join(project, "tools", "release"))
-        for f in ("LICENSE", os.path.join("tools", "release", "THIRD-PARTY-NOTICES.txt")):
+        os.makedirs(os.path.join(project, "parent"))
+        for f in ("LICENSE", os.path.join("tools", "release", "THIRD-PARTY-NOTICES.txt"),
+                  os.path.join("parent", "pom.xml")):
             shutil.copy(os.path.join(source_dir, f), os.path.join(project, f))
         with open(os.path.join(source_dir, "pom.xml")) as f:
             pom, count = re.subn(r"(<artifactId>nolt01</artifactId>\s*<version>)[^<]+", r"\g<1>9.9.9", f.read(), 1)
@@ -83,7 +85,7 @@ def main():
             f.write(pom)
         target = os.path.join(root, "target")
         subprocess.run(["mvn", "--batch-mode", "--quiet", "-Dstyle.color=never", "-f",
-                        os.path.join(project, "pom.xml"), "package", "-Dnolt.release=true", "-Dnolt.cmake.skip=true",
+                        os.path.join(project, "pom.xml"), "package", "-Dnolt.release=true",
                         "-Dnolt.build=" + build, "-Dnolt.target=" + target, "-Dmaven.test.skip=true",
                         "-Dmaven.javadoc.skip=true", "-Dmaven.source.skip=true"], check=True)
         jar = os.path.join(target, "nolt01-9.9.9.jar")

@@ -52,13 +52,13 @@ commit=$(git -C "$source_dir" rev-parse HEAD)
 state=clean
 if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then state=dirty; fi
 # Files that git does not track, in the first copy alone, where a build from
-# the checkout would take them: a class beside the jar's (java/CMakeLists.txt
-# compiles every .java file of the package), one that git ignores there (by
+# the checkout would take them: a class beside the jar's (Maven
+# compiles every .java file of src/main/java), one that git ignores there (by
 # an untracked .gitignore of the folder: the copy's .git may be a worktree's,
 # whose exclude file is the main checkout's), and an untracked file in another
 # folder. The release must leave them out (the two releases are compared byte
 # for byte below) and name the untracked ones.
-package=$work/a/nolt01/java/io/github/nolt01
+package=$work/a/nolt01/src/main/java/io/github/nolt01
 printf 'package io.github.nolt01;\nfinal class Planted {}\n' >"$package/Planted.java"
 printf 'package io.github.nolt01;\nfinal class Ignored {}\n' >"$package/Ignored.java"
 echo Ignored.java >"$package/.gitignore"
@@ -119,7 +119,7 @@ fi
   CMAKE_TOOLCHAIN_FILE=/nonexistent.cmake CMAKE_GENERATOR=Ninja SOURCE_DATE_EPOCH=1 \
   bash tools/release.sh >"$work/b.log" 2>&1) || { cat "$work/b.log"; fail "the second release"; }
 cat "$work/a.log"
-for untracked in java/io/github/nolt01/Planted.java java/io/github/nolt01/.gitignore docs/planted.md; do
+for untracked in src/main/java/io/github/nolt01/Planted.java src/main/java/io/github/nolt01/.gitignore docs/planted.md; do
   grep -qx "  $untracked" "$work/a.log" || fail "the first release does not name the untracked $untracked it left out"
 done
 

@@ -76,26 +76,7 @@ public class OCRServer {
     private static List<String[]> read(String file) throws Exception {
         List<String[]> cases = new ArrayList<>();
         for (String line : Files.readAllLines(Paths.get(file), StandardCharsets.UTF_8)) {
-            List<String> words = new ArrayList<>();
-            StringBuilder word = null;
-            boolean quoted = false;
-            for (char ch : (line + " ").toCharArray()) {
-                if (quoted) {
-                    if (ch == '"') quoted = false; else word.append(ch);
-                } else if (ch == '"') {
-                    quoted = true;
-                    word = new StringBuilder();
-                } else if (ch == '#') {
-                    break;
-                } else if (Character.isWhitespace(ch)) {
-                    if (word != null) words.add(word.toString());
-                    word = null;
-                } else {
-                    if (word == null) word = new StringBuilder();
-                    word.append(ch);
-                }
-            }
-            if (word != null) words.add(word.toString());
+            List<String> words = SpotCases.words(line);
             if (!words.isEmpty()) cases.add(words.toArray(new String[0]));
         }
         return cases;

@@ -168,7 +168,7 @@ class CacheTest {
                 why = "has a name longer than 255 bytes";
             }
             default -> {
-                place = new CacheFolders.Place(work.resolve("home"), Path.of(".cache", "nolt01"), false);
+                place = new CacheFolders.Place(work.resolve("home"), ocr.TestData.USER_CACHE, false);
                 why = work.resolve("home") + " does not exist, and nolt01 does not make it";
             }
         }

@@ -22,7 +22,8 @@ import java.util.function.Supplier;
 final class Platforms {
   private Platforms() {}
 
-  // Made by the build from platforms.json: each row a platform, its library's
+  // Made by python3 tools/platforms.py write from platforms.json (edit that
+  // one; the platforms test fails when these rows are stale): each row a platform, its library's
   // file name, and one way a JVM reports it: the system, the data model ("64":
   // any but 32, "32": any but 64, "": any), the ABI its library was built
   // for ("hard" or "soft" float on 32-bit ARM, "elfv1" on big-endian POWER,
@@ -30,7 +31,24 @@ final class Platforms {
   // letter). Of the rows that fit, the first whose ABI is the JVM's wins; a
   // JVM whose ABI is unknown takes the first row that fits.
   private static final String[][] ROWS = {
-@NOLT_JAVA_PLATFORM_ROWS@
+    // <rows>
+    {"linux-x86_64", "libnolt01.so", "linux", "64", "", "amd64", "x86_64", "x86-64"},
+    {"linux-aarch64", "libnolt01.so", "linux", "64", "", "aarch64", "arm64"},
+    {"linux-armhf", "libnolt01.so", "linux", "32", "hard", "arm", "armv6*", "armv7*", "armhf"},
+    {"linux-armel", "libnolt01.so", "linux", "32", "soft", "arm", "armv5*", "armv6*", "armv7*", "armel"},
+    {"linux-ppc64le", "libnolt01.so", "linux", "64", "", "ppc64le", "powerpc64le"},
+    {"linux-s390x", "libnolt01.so", "linux", "64", "", "s390x"},
+    {"linux-x86", "libnolt01.so", "linux", "32", "", "x86", "i?86"},
+    {"linux-mips64el", "libnolt01.so", "linux", "64", "", "mips64el"},
+    {"linux-riscv64", "libnolt01.so", "linux", "64", "", "riscv64"},
+    {"linux-ppc64", "libnolt01.so", "linux", "64", "elfv1", "ppc64"},
+    {"windows-x86", "nolt01.dll", "windows", "", "", "x86", "i?86"},
+    {"windows-x86", "nolt01.dll", "windows", "32", "", "amd64", "x86_64", "x86-64"},
+    {"windows-x64", "nolt01.dll", "windows", "64", "", "amd64", "x86_64", "x86-64"},
+    {"windows-aarch64", "nolt01.dll", "windows", "64", "", "aarch64", "arm64"},
+    {"macos-x86_64", "libnolt01.dylib", "macos", "64", "", "amd64", "x86_64", "x86-64"},
+    {"macos-aarch64", "libnolt01.dylib", "macos", "64", "", "aarch64", "arm64"},
+    // </rows>
   };
 
   static final List<String> ALL;

@@ -108,6 +108,16 @@ class JarTest {
         }
     }
 
+    /** NoltLibrary.VERSION is the project's version (the build's), as the jar's manifest says it too. */
+    @Test
+    void theVersionIsTheProjectsAndTheManifests() throws Exception {
+        assertEquals(System.getProperty("nolt.version"), io.github.nolt01.NoltLibrary.VERSION);
+        try (JarFile jar = new JarFile(JAR.toFile())) {
+            assertEquals(jar.getManifest().getMainAttributes().getValue("Implementation-Version"),
+                    io.github.nolt01.NoltLibrary.VERSION);
+        }
+    }
+
     @Test
     void anApplicationLoadsTheLibraryFromTheJarInOneLine() throws Exception {
         Path cache = work.resolve("cache");
@@ -136,7 +146,7 @@ class JarTest {
         assumeFalse(ChildJvm.emulated(), HOST_ONLY);
         assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
         ChildJvm.assertClean(app(List.of()), RIGHT);
-        Path cache = work.resolve("home").resolve(".cache").resolve("nolt01");
+        Path cache = work.resolve("home").resolve(TestData.USER_CACHE);
         assertEquals(1, filesUnder(cache).size(), "one file under " + cache);
     }
 
@@ -461,21 +471,21 @@ class JarTest {
         assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
         // The default cache (under the home) on a noexec mount: the temporary folder, said once.
         Path home = work.resolve("home");
-        Files.createDirectories(home.resolve(".cache"));
+        Files.createDirectories(home.resolve(TestData.CACHE_HOME));
         List<String> inNamespace = List.of("unshare", "-m", "sh", "-c",
-                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", home.resolve(".cache").toString());
+                "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", home.resolve(TestData.CACHE_HOME).toString());
         ChildJvm.Run run = appUnder(inNamespace, List.of());
         assertEquals(0, run.exit(), run.err());
         assertEquals(RIGHT, run.out());
-        assertTrue(run.err().startsWith("nolt01: cannot use the cache folder (" + home.resolve(".cache/nolt01")),
+        assertTrue(run.err().startsWith("nolt01: cannot use the cache folder (" + home.resolve(TestData.USER_CACHE)),
                 run.err());
-        assertTrue(run.err().contains("on a noexec mount (" + home.resolve(".cache") + ")"), run.err());
+        assertTrue(run.err().contains("on a noexec mount (" + home.resolve(TestData.CACHE_HOME) + ")"), run.err());
         assertEquals(1, run.err().split("\n").length, "said once: " + run.err());
         assertEquals(1, filesUnder(tmp()).size(), "the library went to the fallback, off the noexec mount");
 
         // A named folder there is an error that says why; so is one whose path has a space,
         // which the mount table writes as \040.
-        for (Path named : List.of(home.resolve(".cache"), Files.createDirectories(work.resolve("no exec")))) {
+        for (Path named : List.of(home.resolve(TestData.CACHE_HOME), Files.createDirectories(work.resolve("no exec")))) {
             run = appUnder(List.of("unshare", "-m", "sh", "-c",
                     "mount -t tmpfs -o noexec,mode=700 nolt01-test \"$0\" && exec \"$@\"", named.toString()),
                     List.of("-Dnolt01.cache=" + named));
@@ -546,14 +556,14 @@ class JarTest {
                 + handsOut, replaced.err());
         // A per-user cache that others may write: refused, and why; then the temporary folder.
         assumeTrue(System.getenv("XDG_CACHE_HOME") == null, "XDG_CACHE_HOME is set: the cache is there");
-        Path dotCache = Files.createDirectories(work.resolve("home").resolve(".cache"));
+        Path dotCache = Files.createDirectories(work.resolve("home").resolve(TestData.CACHE_HOME));
         Files.setPosixFilePermissions(dotCache, PosixFilePermissions.fromString("rwxrwxrwx"));
         ChildJvm.Run refused = app(List.of("-Dnolt01.debug=true"));
         assertEquals(RIGHT, refused.out());
         List<String> lines = List.of(refused.err().split("\n"));
         assertEquals(head, String.join("\n", lines.subList(0, 2)) + "\n");
-        assertEquals("nolt01: trying " + dotCache.resolve("nolt01") + ", the per-user cache folder", lines.get(2));
-        assertTrue(lines.get(3).startsWith("nolt01: refused " + dotCache.resolve("nolt01") + ": " + dotCache
+        assertEquals("nolt01: trying " + dotCache.resolve(TestData.CACHE_NAME) + ", the per-user cache folder", lines.get(2));
+        assertTrue(lines.get(3).startsWith("nolt01: refused " + dotCache.resolve(TestData.CACHE_NAME) + ": " + dotCache
                 + " can be written by group or others (0777 rwxrwxrwx)"), lines.get(3));
         assertTrue(lines.get(4).startsWith("nolt01: trying " + tmp().resolve("nolt01-")), lines.get(4));
         assertTrue(lines.get(5).startsWith("nolt01: copied the jar's " + file + " to " + tmp()), lines.get(5));

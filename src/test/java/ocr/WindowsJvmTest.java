@@ -60,7 +60,7 @@ class WindowsJvmTest {
         // The prefix's own %LOCALAPPDATA% (the prefix is made afresh for each run).
         Path local = Path.of(System.getenv("LOCALAPPDATA"));
         assertEquals(Path.of(System.getProperty("user.home"), "AppData", "Local"), local);
-        Path file = local.resolve("nolt01").resolve(version).resolve(DLL);
+        Path file = local.resolve(TestData.CACHE_NAME).resolve(version).resolve(DLL);
         AppJvm.Run first = AppJvm.app(dir, Map.of());
         loaded(first, file);
         assertEquals(List.of(
@@ -68,7 +68,7 @@ class WindowsJvmTest {
                         + PLATFORM,
                 "reads " + PLATFORM + "/" + DLL + " and its SHA-256 from the jar "
                         + Path.of(System.getProperty("nolt.jar")).toAbsolutePath(),
-                "trying " + local.resolve("nolt01") + ", the per-user cache folder",
+                "trying " + local.resolve(TestData.CACHE_NAME) + ", the per-user cache folder",
                 "copied the jar's " + DLL + " to " + file + ", its SHA-256 checked",
                 "hands out " + file), first.debug());
         AppJvm.Run again = AppJvm.app(dir, Map.of());
@@ -90,7 +90,7 @@ class WindowsJvmTest {
     @ValueSource(strings = {"flipped", "truncated", "empty"})
     void aDamagedCachedDllIsReplaced(String damage, @TempDir Path dir) throws Exception {
         Map<String, String> env = Map.of("LOCALAPPDATA", AppJvm.mkdirs(dir.resolve("Local")).toString());
-        Path file = dir.resolve("Local").resolve("nolt01").resolve(version).resolve(DLL);
+        Path file = dir.resolve("Local").resolve(TestData.CACHE_NAME).resolve(version).resolve(DLL);
         loaded(AppJvm.app(dir, env), file);
         Files.write(file, DAMAGE.get(damage).apply(library));
         AppJvm.Run run = AppJvm.app(dir, env);
@@ -102,7 +102,7 @@ class WindowsJvmTest {
     @Test
     void aSecondClassLoaderGetsACopyOfItsOwn(@TempDir Path dir) throws Exception {
         Map<String, String> env = Map.of("LOCALAPPDATA", AppJvm.mkdirs(dir.resolve("Local")).toString());
-        Path folder = dir.resolve("Local").resolve("nolt01").resolve(version);
+        Path folder = dir.resolve("Local").resolve(TestData.CACHE_NAME).resolve(version);
         AppJvm.Run run = AppJvm.run(dir, env, System.getProperty("nolt.testsJar"), List.of(), "ocr.TwoLoaders",
                 System.getProperty("nolt.jar"), System.getProperty("nolt.app"), System.getProperty("nolt.cases"),
                 "2");
@@ -122,7 +122,7 @@ class WindowsJvmTest {
         Path file = tmp.resolve("nolt01-" + System.getProperty("user.name")).resolve(version).resolve(DLL);
         AppJvm.Run run = AppJvm.app(dir, env, "-Djava.io.tmpdir=" + tmp);
         loaded(run, file);
-        assertTrue(run.debug().stream().anyMatch(l -> l.startsWith("refused " + dir.resolve("missing").resolve("nolt01")
+        assertTrue(run.debug().stream().anyMatch(l -> l.startsWith("refused " + dir.resolve("missing").resolve(TestData.CACHE_NAME)
                 + ": ")), run.err());
         assertTrue(run.debug().stream().anyMatch(l -> l.startsWith("cannot use the cache folder (")
                 && l.endsWith("); using " + tmp.resolve("nolt01-" + System.getProperty("user.name")))), run.err());
@@ -164,7 +164,7 @@ class WindowsJvmTest {
         }
         Path tmp = AppJvm.mkdirs(dir.resolve("Temp"));
         Map<String, String> env = Map.of("LOCALAPPDATA", AppJvm.mkdirs(dir.resolve("Local")).toString());
-        Path folder = dir.resolve("Local").resolve("nolt01").resolve(version);
+        Path folder = dir.resolve("Local").resolve(TestData.CACHE_NAME).resolve(version);
         loaded(AppJvm.app(dir, env, "-Djava.io.tmpdir=" + tmp), folder.resolve(DLL));
         Files.delete(folder.resolve(DLL));
         Files.delete(folder);

@@ -82,8 +82,11 @@ import java.util.function.Supplier;
  * {@value #LIBRARY_PROPERTY} names is used as it is instead.
  */
 public final class NoltLibrary {
-  /** The version of nolt01 whose libraries this jar carries. */
-  public static final String VERSION = "@NOLT_VERSION@";
+  /**
+   * The version of nolt01 whose libraries this jar carries, read from the jar when this class is
+   * initialised ("unknown" where a repacking dropped it).
+   */
+  public static final String VERSION = JarResources.version();
 
   /**
    * The system property that names a library file to use as it is, instead of the jar's: {@value}.

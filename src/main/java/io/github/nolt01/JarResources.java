@@ -23,6 +23,24 @@ final class JarResources {
   private JarResources() {}
 
   static final String NATIVE = "io/github/nolt01/native/";
+  /** The version, one line that the jar's build writes (a resource that Maven filters). */
+  static final String VERSION = "io/github/nolt01/version";
+
+  /**
+   * The jar's version, read as its libraries are, from the jar file where it is one; "unknown"
+   * where the jar has no version entry (a repacking that dropped it) or it cannot be read.
+   */
+  static String version() {
+    byte[] read;
+    try {
+      Path jar = jarFile();
+      read = (jar != null ? read(jar, VERSION) : readThroughLoader(loadedFrom(), VERSION))[0];
+    } catch (UnsatisfiedLinkError e) {
+      read = null;
+    }
+    String version = read == null ? "" : new String(read, StandardCharsets.UTF_8).trim();
+    return version.isEmpty() ? "unknown" : version;
+  }
 
   /**
    * The jar's library PLATFORM/FILE and the SHA-256 that the jar's list gives for it, read in one

@@ -254,7 +254,7 @@ class WindowsRulesTest {
         Path own = named(d, "/Users/anna/work/nolt01");
         assertEquals(List.of(cache, version, fallback, own.getParent(), own), d.made);
         assertEquals(d.made, d.listed);
-        assertEquals(Path.of(LOCAL, "nolt01"), cache);
+        assertEquals(Path.of(LOCAL, ocr.TestData.CACHE_NAME), cache);
         assertEquals(Collections.nCopies(5, ANNA_ALONE), d.madeWith);
         // once there, each is used as it is
         assertEquals(cache, folder(d, LOCAL, "nolt01", true));
@@ -407,7 +407,7 @@ class WindowsRulesTest {
     void whatIsInTheWayIsRefused(String setup, String why) throws IOException {
         Disk d = windows("de");
         WindowsRules rules = new WindowsRules(d);
-        Path cache = Path.of(LOCAL, "nolt01");
+        Path cache = Path.of(LOCAL, ocr.TestData.CACHE_NAME);
         Path version = cache.resolve("1.5.0-0123456789abcdef");
         Path dll = version.resolve("nolt01.dll");
         IOException e = null;

@@ -12,8 +12,17 @@ import java.util.ArrayList;
 import java.util.List;
 
 /** Reads the test data files whose paths the build passes as system properties. */
-final class TestData {
+public final class TestData {
     private TestData() {}
+
+    /** The per-user cache folder below the home, ~/.cache/nolt01: the tests name it here alone. */
+    public static final Path USER_CACHE = Path.of(".cache", "nolt01");
+
+    /** The folder below the home that holds it, ~/.cache. */
+    public static final Path CACHE_HOME = USER_CACHE.getParent();
+
+    /** The cache folder's own name, which XDG_CACHE_HOME and %LOCALAPPDATA% hold too. */
+    public static final String CACHE_NAME = USER_CACHE.getFileName().toString();
 
     /** One line of the spot-case file: the lookup, its tokens, and where it stands. */
     record Case(String lookup, List<String> args, String where) {
@@ -77,26 +86,6 @@ final class TestData {
 
     /** Words and double-quoted texts (quotes removed), up to a # outside quotes. */
     static List<String> tokens(String line) {
-        List<String> tokens = new ArrayList<>();
-        int i = 0;
-        while (i < line.length()) {
-            char c = line.charAt(i);
-            if (Character.isWhitespace(c)) {
-                i++;
-            } else if (c == '#') {
-                break;
-            } else if (c == '"') {
-                int end = line.indexOf('"', i + 1);
-                if (end < 0) throw new IllegalArgumentException("unclosed quote: " + line);
-                tokens.add(line.substring(i + 1, end));
-                i = end + 1;
-            } else {
-                int end = i;
-                while (end < line.length() && !Character.isWhitespace(line.charAt(end))) end++;
-                tokens.add(line.substring(i, end));
-                i = end;
-            }
-        }
-        return tokens;
+        return SpotCases.words(line);
     }
 }

@@ -965,8 +965,8 @@ class CacheSafetyTest {
         List<String> withUmask = List.of("sh", "-c", "umask " + umask + " && exec \"$@\"", "sh");
         ChildJvm.Run run = run(VICTIM, home.toString(), withUmask);
         assertEquals(0, run.exit(), run.err());
-        Path cache = home.resolve(".cache").resolve("nolt01");
-        List<Path> made = new ArrayList<>(List.of(home.resolve(".cache"), cache, cache.resolve(versionFolder)));
+        Path cache = home.resolve(TestData.USER_CACHE);
+        List<Path> made = new ArrayList<>(List.of(home.resolve(TestData.CACHE_HOME), cache, cache.resolve(versionFolder)));
         run = run(VICTIM, "?", withUmask);
         assertEquals(0, run.exit(), run.err());
         Path fallback = tmp.resolve("nolt01-" + VICTIM);
@@ -997,7 +997,7 @@ class CacheSafetyTest {
         Path missing = folder(work.resolve("homes"), VICTIM, "rwx------").resolve("nonexistent");
         Path fallback = tmp.resolve("nolt01-" + VICTIM);
         loaded(run(VICTIM, missing.toString(), List.of()), fallback.resolve(versionFolder).resolve("libnolt01.so"),
-                "nolt01: cannot use the cache folder (" + missing.resolve(".cache/nolt01") + ": " + missing
+                "nolt01: cannot use the cache folder (" + missing.resolve(TestData.USER_CACHE) + ": " + missing
                         + " does not exist, and nolt01 does not make it); using " + fallback + "\n");
         assertFalse(Files.exists(missing), "no home made");
     }
@@ -1017,21 +1017,21 @@ class CacheSafetyTest {
 
     @Test
     void aHomeCacheThatOthersCanWriteFallsBackAndSaysWhy() throws Exception {
-        Path dotCache = folder(home.resolve(".cache"), VICTIM, "rwxrwxrwx");
+        Path dotCache = folder(home.resolve(TestData.CACHE_HOME), VICTIM, "rwxrwxrwx");
         Path fallback = tmp.resolve("nolt01-" + VICTIM);
         loaded(victim(), fallback.resolve(versionFolder).resolve("libnolt01.so"),
-                "nolt01: cannot use the cache folder (" + dotCache.resolve("nolt01") + ": " + dotCache
+                "nolt01: cannot use the cache folder (" + dotCache.resolve(TestData.CACHE_NAME) + ": " + dotCache
                         + " can be written by group or others (0777 rwxrwxrwx): another user could swap what "
                         + "is in it); using " + fallback + "\n");
-        assertFalse(Files.exists(dotCache.resolve("nolt01")), "nothing made in a folder others can write");
+        assertFalse(Files.exists(dotCache.resolve(TestData.CACHE_NAME)), "nothing made in a folder others can write");
     }
 
     @Test
     void anAbsoluteXdgCacheHomeIsUsed() throws Exception {
         Path xdg = folder(home.resolve("xdg"), VICTIM, "rwx------");
         ChildJvm.Run run = run(VICTIM, home.toString(), List.of("env", "XDG_CACHE_HOME=" + xdg));
-        loaded(run, xdg.resolve("nolt01").resolve(versionFolder).resolve("libnolt01.so"), "");
-        assertFalse(Files.exists(home.resolve(".cache")), "nothing in ~/.cache");
+        loaded(run, xdg.resolve(TestData.CACHE_NAME).resolve(versionFolder).resolve("libnolt01.so"), "");
+        assertFalse(Files.exists(home.resolve(TestData.CACHE_HOME)), "nothing in ~/.cache");
     }
 
     @Test
@@ -1039,7 +1039,7 @@ class CacheSafetyTest {
         Files.setAttribute(home, "unix:mode", 0700);
         ChildJvm.Run run = run(VICTIM, home.toString(),
                 List.of("env", "-C", home.toString(), "XDG_CACHE_HOME=relative-cache"));
-        loaded(run, home.resolve(".cache/nolt01").resolve(versionFolder).resolve("libnolt01.so"), "");
+        loaded(run, home.resolve(TestData.USER_CACHE).resolve(versionFolder).resolve("libnolt01.so"), "");
         assertFalse(Files.exists(home.resolve("relative-cache")), "nothing under the working folder");
     }
 
@@ -1154,11 +1154,11 @@ class CacheSafetyTest {
 
     @Test
     void anAttackerSwappingLinksInAnOpenDotCacheGetsNothingLoaded() throws Exception {
-        Path dotCache = folder(home.resolve(".cache"), VICTIM, "rwxrwxrwx");
-        good(folder(dotCache.resolve("nolt01"), VICTIM, "rwx------"), VICTIM);
+        Path dotCache = folder(home.resolve(TestData.CACHE_HOME), VICTIM, "rwxrwxrwx");
+        good(folder(dotCache.resolve(TestData.CACHE_NAME), VICTIM, "rwx------"), VICTIM);
         Path theirs = folder(work.resolve("theirs"), ATTACKER, "rwxr-xr-x");
         foreign(theirs);
-        victimsWhileAttacked(dotCache.resolve("nolt01"), null, theirs, home.toString(), 10, null);
+        victimsWhileAttacked(dotCache.resolve(TestData.CACHE_NAME), null, theirs, home.toString(), 10, null);
     }
 
     @Test
@@ -1265,17 +1265,17 @@ class CacheSafetyTest {
         Path evil;
         if (setup.equals("the home")) {
             owned = victimsHome = folder(work.resolve("attackers-home"), ATTACKER, "rwxr-xr-x");
-            entry = folder(victimsHome.resolve(".cache"), VICTIM, "rwx------");
+            entry = folder(victimsHome.resolve(TestData.CACHE_HOME), VICTIM, "rwx------");
             evil = folder(theirs.resolve("cache"), ATTACKER, "rwxr-xr-x");
         } else {
             owned = folder(work.resolve("homes"), ATTACKER, "rwxr-xr-x");
             victimsHome = entry = folder(owned.resolve("victim"), VICTIM, "rwxr-xr-x");
-            folder(victimsHome.resolve(".cache"), VICTIM, "rwx------");
+            folder(victimsHome.resolve(TestData.CACHE_HOME), VICTIM, "rwx------");
             evil = folder(theirs.resolve("home"), ATTACKER, "rwxr-xr-x");
-            folder(evil.resolve(".cache"), ATTACKER, "rwxr-xr-x");
+            folder(evil.resolve(TestData.CACHE_HOME), ATTACKER, "rwxr-xr-x");
         }
-        good(folder(victimsHome.resolve(".cache/nolt01"), VICTIM, "rwx------"), VICTIM);
-        Path behind = evil.resolve(setup.equals("the home") ? "nolt01" : ".cache/nolt01");
+        good(folder(victimsHome.resolve(TestData.USER_CACHE), VICTIM, "rwx------"), VICTIM);
+        Path behind = setup.equals("the home") ? evil.resolve(TestData.CACHE_NAME) : evil.resolve(TestData.USER_CACHE);
         foreign(folder(behind, ATTACKER, "rwxr-xr-x"));
         victimsWhileAttacked(entry, null, evil, victimsHome.toString(), 5, owned);
     }
