@@ -29,8 +29,12 @@ import java.util.concurrent.CyclicBarrier;
 public final class Redeploys {
     private Redeploys() {}
 
-    /** How many collections an undeployed class loader is given to go. */
-    private static final int COLLECTIONS = 50;
+    /**
+     * How many collections an undeployed class loader is given to go: many, for a loaded machine,
+     * where a compiler thread still at work on one of its methods holds its classes for a while
+     * (JDK 25, beside the other suites: one in ten runs saw a loader outlive 50 collections).
+     */
+    private static final int COLLECTIONS = 1000;
 
     public static void main(String[] args) throws Exception {
         URL jar = Path.of(args[0]).toUri().toURL();
