@@ -71,6 +71,10 @@ final class CacheCopy {
                 + "; download the jar again, or build it again");
       }
       Path placed = moveIntoPlace(temporary, target, sha256);
+      // Moved (or, beside a copy there already, removed): its name is no
+      // longer this call's, and may be another's by now, which takes a name
+      // of the clock's that is free again.
+      temporary = null;
       NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked"
           + (!there ? ""
               : placed.equals(target)
@@ -79,7 +83,7 @@ final class CacheCopy {
                   : ", beside " + target + ", which is not byte for byte the jar's and is in use"));
       return placed;
     } finally {
-      Files.deleteIfExists(temporary);
+      if (temporary != null) Files.deleteIfExists(temporary);
     }
   }
 
@@ -112,7 +116,10 @@ final class CacheCopy {
       for (int i = 1; i < 100; i++) {
         Path other = target.resolveSibling(stem + "-" + i + ".dll");
         try {
-          if (FolderRules.isOwnFile(other) && sha256.equals(sha256Of(other))) return other;
+          if (FolderRules.isOwnFile(other) && sha256.equals(sha256Of(other))) {
+            Files.deleteIfExists(temporary);
+            return other;
+          }
           Files.move(temporary, other);
           return other;
         } catch (FileSystemException next) {
