@@ -20,8 +20,8 @@ import org.junit.jupiter.api.io.TempDir;
  * A start whose cache holds the library already draws on no SecureRandom and makes no temporary
  * file or folder, nor loads the code that writes a copy; and a start that writes the copy names
  * its temporary file without SecureRandom too: the first SecureRandom seeds itself, which on
- * Windows lists every network adapter (and under Wine crashes Temurin 21 and later) and costs a
- * third of a start with an empty cache on Linux. The classes that its first use, or a random
+ * Windows lists every network adapter (and under Wine crashes Temurin 21 and later) and costs about
+ * a quarter of a start with an empty cache on Linux. The classes that its first use, or a random
  * temporary name, loads are never loaded, as the JVM's own class loading log says.
  *
  * <p>On Linux the application runs as an ordinary user, as it does for its users: a start as root

@@ -131,11 +131,12 @@ final class CacheCopy {
   }
 
   // A new file NAME.<number>.tmp in DIR, owner-only: a name of the clock's,
-  // made with CREATE_NEW, passing to the next when taken (by another JVM of
-  // the user's: the folder is the user's alone). Not Files.createTempFile,
-  // whose random names cost the JVM's first SecureRandom: its providers
-  // loaded and its seed drawn, about a third of a start with an empty cache
-  // on Linux, and on Windows a listing of every network adapter.
+  // made with CREATE_NEW, passing to the next when taken (by another thread
+  // or JVM of the user's: the folder is the user's alone). Not
+  // Files.createTempFile, whose random names cost the JVM's first
+  // SecureRandom: its providers loaded and its seed drawn, about a quarter
+  // of a start with an empty cache on Linux, and on Windows a listing of
+  // every network adapter.
   private static Path createOwnerOnly(Path dir, String name) throws IOException {
     boolean posix = !Platforms.isWindows();
     for (int i = 0; ; i++) {
