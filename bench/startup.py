@@ -99,7 +99,8 @@ class Bench:
                              stdin=subprocess.DEVNULL, text=True)
         out, err = p.communicate()
         wall = time.perf_counter_ns() - begin
-        lines = out.splitlines()
+        # nolt01's first call prints its fill line, flushed at once, before the program's own.
+        lines = [line for line in out.splitlines() if line != "KChars initilized."]
         expected = answer if answer is not None else str(p.pid)
         ok = p.returncode == 0 and len(lines) >= 2 and lines[0] == expected and lines[1].startswith("nanos ")
         maps = [line.split(" ", 3)[1:] for line in lines if line.startswith("mapped ")]

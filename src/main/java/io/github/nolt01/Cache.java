@@ -5,21 +5,14 @@ package io.github.nolt01;
 import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.channels.FileChannel;
-import java.nio.file.AccessDeniedException;
-import java.nio.file.AtomicMoveNotSupportedException;
-import java.nio.file.FileSystemException;
-import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.OpenOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
-import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashSet;
@@ -63,8 +56,9 @@ final class Cache {
       List<Path> made)
       throws IOException {
     String version = versionFolder(sha256);
-    // The deepest path made in the folder: a temporary copy's, with the
-    // longest number Files.createTempFile gives it.
+    // The deepest path made in the folder: a temporary copy's, with a number
+    // as long as any a copy's name takes (CacheCopy's, the clock's, are 19
+    // digits at most).
     String inside = version + "/" + file + ".18446744073709551615.tmp";
     Path base = FolderRules.ownFolder(place.existing, place.below, place.profile, inside, made);
     Path dir = FolderRules.ownChild(base, version, made);
@@ -78,66 +72,12 @@ final class Cache {
       NoltLibrary.debug("found " + target + ", checked: byte for byte the jar's");
       return target;
     }
-    String reason = Mounts.noexec(dir);
-    if (reason != null) throw new IOException(reason);
-    // A new file of this JVM's own, checked, then moved over the old one in
-    // one step: another JVM sees the old file or the new, never a part.
-    Path temporary;
-    try {
-      temporary = createOwnerOnly(dir, file);
-    } catch (AccessDeniedException e) {
-      throw new IOException("cannot write in " + dir + ": permission denied");
-    }
-    // Locked while it is written, checked and moved, so that another JVM's
-    // start never takes it for a killed JVM's; written and read back through
-    // this one channel, since closing any other one to the file would end
-    // the lock.
-    Set<OpenOption> options = new HashSet<>();
-    options.add(StandardOpenOption.READ);
-    options.add(StandardOpenOption.WRITE);
-    options.add(LinkOption.NOFOLLOW_LINKS);
-    try (FileChannel channel = FileChannel.open(temporary, options)) {
-      if (!Platforms.isWindows()) channel.lock();
-      for (ByteBuffer bytes = ByteBuffer.wrap(library); bytes.hasRemaining(); ) channel.write(bytes);
-      String written = Sha256.hex(readBack(channel, library.length + 1));
-      if (!sha256.equals(written)) {
-        throw new UnsatisfiedLinkError(
-            "the nolt01 jar "
-                + jar
-                + " is damaged: its "
-                + file
-                + " has the SHA-256 "
-                + written
-                + ", where the jar's list says "
-                + sha256
-                + "; download the jar again, or build it again");
-      }
-      Path placed = moveIntoPlace(temporary, target, sha256);
-      NoltLibrary.debug("copied the jar's " + file + " to " + placed + ", its SHA-256 checked"
-          + (!there ? ""
-              : placed.equals(target)
-                  ? ", in place of the file there, which was not byte for byte the jar's"
-                      + " (altered or truncated)"
-                  : ", beside " + target + ", which is not byte for byte the jar's and is in use"));
-      return placed;
-    } finally {
-      Files.deleteIfExists(temporary);
-    }
-  }
-
-  // What CHANNEL's file holds from its start, at most MOST bytes.
-  private static byte[] readBack(FileChannel channel, int most) throws IOException {
-    ByteBuffer buffer = ByteBuffer.allocate(most);
-    channel.position(0);
-    while (buffer.hasRemaining() && channel.read(buffer) > 0) {
-      // until the end of the file
-    }
-    return Arrays.copyOf(buffer.array(), buffer.position());
+    return CacheCopy.write(dir, target, file, library, sha256, jar, there);
   }
 
   /**
-   * Whether NAME is one that createOwnerOnly gives a temporary copy: (lib)nolt01, -loaderN or not,
-   * .so, .dylib or .dll, a dot, digits and .tmp. Plain string checks, not a regular expression:
+   * Whether NAME is one that CacheCopy.createOwnerOnly gives a temporary copy: (lib)nolt01,
+   * -loaderN or not, .so, .dylib or .dll, a dot, digits and .tmp. Plain string checks, not a regular expression:
    * this runs on every start, and a Pattern's first compile and match is interpreted code.
    */
   static boolean isTemporaryCopy(String name) {
@@ -247,68 +187,10 @@ final class Cache {
     return file.substring(0, dot) + "-loader" + (n + 1) + file.substring(dot);
   }
 
-  private static Path moveIntoPlace(Path temporary, Path target, String sha256) throws IOException {
-    try {
-      try {
-        Files.move(
-            temporary, target, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
-      } catch (AtomicMoveNotSupportedException e) {
-        Files.move(temporary, target, StandardCopyOption.REPLACE_EXISTING);
-      }
-      return target;
-    } catch (FileSystemException e) {
-      // Windows keeps a loaded DLL locked: the old one stays, and this copy
-      // takes a new name beside it; a name that fails for any reason (taken,
-      // locked, in the way) passes to the next.
-      if (!Platforms.isWindows()) throw e;
-      String name = target.getFileName().toString();
-      String stem = name.substring(0, name.lastIndexOf('.'));
-      for (int i = 1; i < 100; i++) {
-        Path other = target.resolveSibling(stem + "-" + i + ".dll");
-        try {
-          if (FolderRules.isOwnFile(other) && sha256.equals(sha256Of(other))) return other;
-          Files.move(temporary, other);
-          return other;
-        } catch (FileSystemException next) {
-          // try the next name
-        }
-      }
-      throw e;
-    }
-  }
-
-  private static Path createOwnerOnly(Path dir, String name) throws IOException {
-    if (!Platforms.isWindows()) {
-      Path file =
-          Files.createTempFile(
-              dir, name + ".", ".tmp", PosixFilePermissions.asFileAttribute(FolderRules.ownerOnly()));
-      // Whatever the umask: one that takes the owner's write bit would leave
-      // a file that cannot be opened again to be written.
-      Files.setPosixFilePermissions(file, FolderRules.ownerOnly());
-      return file;
-    }
-    // A name of the clock's, made with CREATE_NEW, passing to the next when
-    // taken: the folder is the user's alone. Not Files.createTempFile, whose
-    // first SecureRandom (the DRBG's seed) lists every network adapter.
-    for (int i = 0; ; i++) {
-      Path file = dir.resolve(name + "." + Long.toString(System.nanoTime() & Long.MAX_VALUE) + ".tmp");
-      try {
-        return Files.createFile(file);
-      } catch (FileAlreadyExistsException e) {
-        if (i == 100) throw e;
-      }
-    }
-  }
-
-  /** The SHA-256 of FILE. */
-  static String sha256Of(Path file) throws IOException {
-    return Sha256.hex(read(file, 64 << 20));
-  }
-
   // FILE's bytes, at most MOST of them. Called only on a file in a checked
   // folder, which no one else can swap, so a plain FileInputStream (which
   // the JVM has loaded already) serves.
-  private static byte[] read(Path file, int most) throws IOException {
+  static byte[] read(Path file, int most) throws IOException {
     try (InputStream in = new FileInputStream(file.toFile())) {
       byte[] buffer = new byte[Math.min(most, 1 << 16)];
       int n = 0;

@@ -5,7 +5,6 @@ package io.github.nolt01;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -211,7 +210,9 @@ final class JarResources {
       if (location == null || !"file".equals(location.getProtocol())) return null;
       Path path = Paths.get(location.toURI());
       return Files.isRegularFile(path) ? path : null;
-    } catch (URISyntaxException | RuntimeException e) {
+    } catch (Exception e) {
+      // a URISyntaxException or a security manager's refusal: not named, so that
+      // verifying this class, on every start, loads no exception class for it
       return null;
     }
   }

@@ -201,37 +201,34 @@ public final class NoltLibrary {
         System.getProperty("os.name", ""),
         System.getProperty("os.arch", ""),
         System.getProperty("sun.arch.data.model", ""),
-        new JvmAbi());
+        null);
   }
 
-  // Platforms.abi(), as a class of its own: a method reference or a lambda
-  // has the JVM spin classes for it on every start.
-  static final class JvmAbi implements Supplier<String> {
-    @Override
-    public String get() {
-      return Platforms.abi();
-    }
-  }
-
-  // ABI's answer, kept in READ where it was asked for. Neither class is
-  // private, so that javac makes no accessor class for their constructors.
-  static final class Kept implements Supplier<String> {
-    private final Supplier<String> abi;
+  // The ABI, asked of ASKED (of Platforms.abi() when null), its answer kept
+  // in READ where it was asked for. A class of its own, not a method
+  // reference or a lambda, which have the JVM spin classes for them on every
+  // start; and one class, not one for the JVM's ABI and one to keep it,
+  // since each is one more class for every start to load and verify. Not
+  // private, so that javac makes no accessor class for its constructor.
+  static final class Abi implements Supplier<String> {
+    private final Supplier<String> asked;
     String read;
 
-    Kept(Supplier<String> abi) {
-      this.abi = abi;
+    Abi(Supplier<String> asked) {
+      this.asked = asked;
     }
 
     @Override
     public String get() {
-      return read = abi.get();
+      return read = asked != null ? asked.get() : Platforms.abi();
     }
   }
 
+  // The platform for these properties, with the ABI asked of ABI (of the
+  // JVM's own program when null) where the platform table needs it.
   static String platform(String osName, String osArch, String dataModel, Supplier<String> abi) {
     // The JVM's ABI, where it was read: a JVM refused for it is told so.
-    Kept read = new Kept(abi);
+    Abi read = new Abi(abi);
     String platform = Platforms.of(osName, osArch, dataModel, read);
     if (platform == null) {
       throw new UnsatisfiedLinkError(

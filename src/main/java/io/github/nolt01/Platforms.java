@@ -136,7 +136,10 @@ final class Platforms {
         if (read < 0) break;
         n += read;
       }
-    } catch (IOException | SecurityException e) {
+    } catch (IOException | RuntimeException e) {
+      // RuntimeException, not SecurityException (a security manager's
+      // refusal, the one a read may throw): verifying this class, on every
+      // start, then loads no exception class for it.
       return null;
     }
     return abi(n == header.length ? header : Arrays.copyOf(header, n));
