@@ -30,9 +30,8 @@ public final class Redeploys {
     private Redeploys() {}
 
     /**
-     * How many collections an undeployed class loader is given to go: many, for a loaded machine,
-     * where a compiler thread still at work on one of its methods holds its classes for a while
-     * (JDK 25, beside the other suites: one in ten runs saw a loader outlive 50 collections).
+     * How many collections an undeployed class loader is given to go: many, for a loaded machine
+     * (on JDK 25, beside other suites, a loader outlived 50 of them now and then).
      */
     private static final int COLLECTIONS = 1000;
 
