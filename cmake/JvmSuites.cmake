@@ -15,7 +15,7 @@ file(WRITE "${NOLT_JVM_SUITES}" "")
 # Writes the suite NAME (with SETUP, a shell command that the runner runs
 # first, to jvm/<suite>/setup): a wrapper that exports ENVIRONMENT (a list of
 # NAME=VALUE) and runs COMMAND (a list) with the JVM's arguments, the JDK's
-# release file beside it (Failsafe reads the JVM's version there), and a line
+# release file beside it (Surefire reads the JVM's version there), and a line
 # of suites.txt with the Maven properties PROPERTIES (a list, each -Dname=value).
 function(nolt_jvm_suite name)
   cmake_parse_arguments(PARSE_ARGV 1 _arg "" "RELEASE;SETUP" "COMMAND;ENVIRONMENT;PROPERTIES")

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The nolt01 Authors
 # SPDX-License-Identifier: Apache-2.0
 #
-# The JVM suite's fixture jars, which Maven makes before Failsafe runs the
+# The JVM suite's fixture jars, which Maven makes before Surefire runs the
 # suite (pom.xml, the execution fixtures), into OUT, made afresh:
 #   tests.jar          the test classes, as a child JVM or another user runs them
 #   ocr_server.jar     ocr.OCRServer, which loads the library by java.library.path

@@ -8,7 +8,7 @@
 # its own, BUILD/maven/<suite> (its log beside it), made afresh. A suite
 # fails when Maven does, and when its JVM warned (-Xcheck:jni reports its
 # findings as warnings and goes on): a line of the JVM's own output with
-# "WARNING", in Maven's log or in the native stream that Failsafe dumps.
+# "WARNING", in Maven's log or in the native stream that Surefire dumps.
 # After each, a line as CTest closes its run, which the test command's total
 # counts:
 #   100% tests passed, 0 tests failed out of 388
@@ -42,12 +42,12 @@ while IFS=$'\t' read -r -a fields; do
     mvn -B -ntp -Dstyle.color=never verify "-Dnolt.build=$build" "-Dnolt.target=$target" \
       "${fields[@]:1}" >>"$log" 2>&1 </dev/null || rc=$?
   fi
-  # Failsafe's closing count, of the whole run.
+  # Surefire's closing count, of the whole run.
   counts=$(sed -nE 's/^\[[A-Z]+\] Tests run: ([0-9]+), Failures: ([0-9]+), Errors: ([0-9]+), Skipped: [0-9]+$/\1 \2 \3/p' \
              "$log" | tail -n 1)
   read -r run failures errors <<<"${counts:-0 0 0}"
   bad=$((failures + errors))
-  warnings=$( { grep -v '^\[' "$log" || true; cat "$target"/failsafe-reports/*.dumpstream 2>/dev/null || true; } |
+  warnings=$( { grep -v '^\[' "$log" || true; cat "$target"/surefire-reports/*.dumpstream 2>/dev/null || true; } |
               grep 'WARNING' || true)
   if [ -n "$warnings" ]; then
     echo "the JVM of $name warned:"
