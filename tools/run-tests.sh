@@ -157,6 +157,11 @@ for preset in "${presets[@]}"; do
     jar=$(ls "$(build_of default)"/maven/jdk17/nolt01-*[0-9T].jar)
     bash tests/jar/shaded/shaded.sh "$jar" tests/data/cases.txt "${javas[@]}"
     echo "100% tests passed, 0 tests failed out of 1" | tee -a "$log"
+    # The README's way to a local jar (mvn install in a fresh copy of the
+    # project, in a home of its own), then examples/maven against it.
+    echo "=== the local jar and examples/maven"
+    bash tests/examples/maven_local_jar.sh "$PWD"
+    echo "100% tests passed, 0 tests failed out of 1" | tee -a "$log"
   fi
 done
 failed=()
