@@ -3,6 +3,7 @@
 
 package ocr;
 
+import java.lang.ref.Reference;
 import java.lang.ref.WeakReference;
 import java.lang.reflect.InvocationTargetException;
 import java.net.URL;
@@ -29,11 +30,8 @@ import java.util.concurrent.CyclicBarrier;
 public final class Redeploys {
     private Redeploys() {}
 
-    /**
-     * How many collections an undeployed class loader is given to go: many, for a loaded machine
-     * (on JDK 25, beside other suites, a loader outlived 50 of them now and then).
-     */
-    private static final int COLLECTIONS = 1000;
+    /** How many collections an undeployed class loader is given to go. */
+    private static final int COLLECTIONS = 50;
 
     public static void main(String[] args) throws Exception {
         URL jar = Path.of(args[0]).toUri().toURL();
@@ -67,15 +65,21 @@ public final class Redeploys {
         for (int k = 1; k <= times; k++) {
             URLClassLoader loader = new URLClassLoader(urls, shared ? common : parent);
             WeakReference<ClassLoader> gone = new WeakReference<>(loader);
+            Unloaded pin = null;
             try {
                 if (k == 1) start.await();
                 run(loader, cases);
-                if (late) new Unloaded(loader);
+                if (late) pin = new Unloaded(loader);
             } catch (Throwable e) {
                 System.err.println("redeploy " + k + " failed: " + cause(e));
                 exit = 1;
             }
+            // The loader and what pins it go at once: a collection that found the pin gone while
+            // the loader was still held here would queue the pin for finalization, and the
+            // blocked finalizer would then keep the loader for good.
             loader = null;
+            Reference.reachabilityFence(pin);
+            pin = null;
             int collections = 0;
             while (gone.get() != null && collections++ < COLLECTIONS) {
                 System.gc();
