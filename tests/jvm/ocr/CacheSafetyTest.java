@@ -588,6 +588,23 @@ class CacheSafetyTest {
     }
 
     /**
+     * What others put in the temporary folder costs the cleaning the reading of its names, never
+     * the memory to hold them all: 40,000 entries with names of 254 bytes, named as the cleaning
+     * takes them (10 MB of names, which a start that lists the folder whole holds at once), leave
+     * a victim with a heap of 8 MB its start in a folder of its own.
+     */
+    @Test
+    void aFloodOfEntriesInTheTemporaryFolderCostsNoStartItsMemory() throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        String longest = "nolt01-" + VICTIM + "-" + "9".repeat(254 - ("nolt01-" + VICTIM + "-").length() - 5);
+        for (int i = 0; i < 40_000; i++) give(Files.createFile(tmp.resolve(longest + (10_000 + i))), ATTACKER);
+        ChildJvm.Run run = run(VICTIM, "?", List.of(), "-Xmx8m");
+        assertEquals(0, run.exit(), run.err());
+        assertTrue(run.out().startsWith("library " + tmp.resolve("nolt01-" + VICTIM + "-"))
+                && run.out().endsWith(JarTest.RIGHT), run.out());
+    }
+
+    /**
      * A temporary folder that all may write and that is not sticky lets others rename what is in
      * it: with the fallback name taken there, nothing is made in it and nothing removed.
      */

@@ -21,6 +21,7 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.SplittableRandom;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
 import java.util.function.Function;
@@ -341,21 +342,31 @@ final class CacheFolders {
    * passed over: the cache never leaves one. Gives how many it looked at.
    */
   static int removeLeftOvers(Path dir, String name) {
-    // java.io.File's list: names alone, read by plain string checks, not
-    // a Path and a regular expression for each of what may be many entries.
-    String[] names = dir.toFile().list();
-    if (names == null) return 0;
     String jvms = name + "-";
     String staging = name + STAGING;
+    // The names read one at a time, each of those named so kept or not as
+    // it comes (a reservoir as large as the bound, every one of them as
+    // likely to be in it): what others put in the folder, however many
+    // entries, costs a start their reading, never the memory to hold them
+    // all (java.io.File's list, which makes them all at once, failed a
+    // start with a heap of 64 MB over a million entries).
+    String[] picked = new String[LOOKED_AT_PER_START];
     int found = 0;
-    for (String entry : names) {
-      if (numbered(entry, jvms) || numbered(entry, staging)) names[found++] = entry;
+    SplittableRandom random = new SplittableRandom(Random.NUMBERS.nextLong());
+    try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+      for (Path path : entries) {
+        String entry = path.getFileName().toString();
+        if (!numbered(entry, jvms) && !numbered(entry, staging)) continue;
+        int slot = found < picked.length ? found : random.nextInt(found + 1);
+        if (slot < picked.length) picked[slot] = entry;
+        found++;
+      }
+    } catch (IOException | DirectoryIteratorException e) {
+      // what was read so far
     }
-    int looked = Math.min(found, LOOKED_AT_PER_START);
+    int looked = Math.min(found, picked.length);
     for (int i = 0; i < looked; i++) {
-      int pick = i + Random.NUMBERS.nextInt(found - i);
-      String entry = names[pick];
-      names[pick] = names[i];
+      String entry = picked[i];
       Path folder = dir.resolve(entry);
       if (JvmWide.claimed(ownClaim(folder))) continue;
       try {
