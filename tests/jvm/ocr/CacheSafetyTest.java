@@ -919,16 +919,20 @@ class CacheSafetyTest {
      * that keeps its lock holds that copy), the lock held all along and the same folder taken by
      * each; and 300 copies of the jar at once under ulimit -n 256, each a file in that one folder.
      * A folder for each copy, with its lock file kept open, ran out of file descriptors at 245.
+     * The same redeploys with java.io.tmpdir named through root's link to it (as on macOS, where
+     * /var is /private/var): each made a folder of its own, looking for the first where the link
+     * is and not where it leads.
      */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"redeploys", "300 copies at once"})
+    @ValueSource(strings = {"redeploys", "300 copies at once", "redeploys, the temporary folder named through a link"})
     void oneFolderOfTheJvmsOwnForEveryClassLoader(String setup) throws Exception {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
-        boolean redeploys = setup.equals("redeploys");
+        boolean redeploys = setup.startsWith("redeploys");
+        Path named = setup.endsWith("link") ? Files.createSymbolicLink(work.resolve("tmp-link"), tmp) : tmp;
         List<String> command = new ArrayList<>(OtherUsers.as(VICTIM));
         command.addAll(List.of("sh", "-c", "ulimit -n 256 && exec \"$@\"", "sh",
                 Path.of(System.getProperty("java.home"), "bin", "java").toString(), "-XX:-UsePerfData",
-                "--enable-native-access=ALL-UNNAMED", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp,
+                "--enable-native-access=ALL-UNNAMED", "-Duser.home=?", "-Djava.io.tmpdir=" + named,
                 "-Dredeploys.wait=true", "-cp", testsJar().toString(), Redeploys.class.getName(), jar.toString(),
                 app.toString(), cases.toString(), redeploys ? "5" : "1", "own", redeploys ? "0" : "300"));
         Path err = Files.createTempFile(work, "one", ".err");

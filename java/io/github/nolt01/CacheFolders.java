@@ -162,37 +162,35 @@ final class CacheFolders {
     static final SecureRandom NUMBERS = new SecureRandom();
   }
 
-  /**
-   * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
-   * (BEFORE set, as jvmsOwn gives it), or else a new one, made in one step,
-   * owner-only, under a name no one could know beforehand, and removed when the JVM exits. On
-   * POSIX systems it holds a lock file that the JVM keeps locked while it runs, and those of its
-   * kind that JVMs killed before they could remove them left (whose lock no one holds) are removed
-   * first.
-   */
-  /**
-   * The folder of this JVM's own beside FALLBACK that FRESH made before, for any copy of the
-   * loader, while its lock is held (BEFORE set); else null.
-   */
-  static Place jvmsOwn(Place fallback) {
-    if (Platforms.isWindows()) return null;
-    synchronized (JvmWide.LOCK) {
-      String own = System.getProperty(JVMS_OWN);
-      if (own == null) return null;
-      Path folder = Paths.get(own);
-      Path parent = folder.getParent();
-      if (parent == null
-          || !parent.equals(fallback.existing)
-          || !folder.getFileName().toString().startsWith(fallback.below.toString() + "-")
-          || !JvmWide.claimed(ownClaim(folder))) {
-        return null;
-      }
-      Place place = new Place(parent, folder.getFileName(), false);
-      place.before = true;
-      return place;
+  // The folder of this JVM's own in DIR, the temporary folder's real path,
+  // for a fallback named NAME, that fresh made before for any copy of the
+  // loader, while its lock is held (BEFORE set); else null. Its name, which
+  // the system property holds, is that real path's, as it was made: the
+  // temporary folder as named may pass through a link (on macOS it does,
+  // /var being /private/var), and a folder looked for there is never found.
+  private static Place jvmsOwn(Path dir, String name) {
+    String own = System.getProperty(JVMS_OWN);
+    if (own == null) return null;
+    Path folder = Paths.get(own);
+    Path parent = folder.getParent();
+    if (parent == null
+        || !parent.equals(dir)
+        || !folder.getFileName().toString().startsWith(name + "-")
+        || !JvmWide.claimed(ownClaim(folder))) {
+      return null;
     }
+    Place place = new Place(parent, folder.getFileName(), false);
+    place.before = true;
+    return place;
   }
 
+  /**
+   * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
+   * (BEFORE set), or else a new one, made in one step, owner-only, under a name no one could know
+   * beforehand, and removed when the JVM exits. On POSIX systems it holds a lock file that the JVM
+   * keeps locked while it runs, and those of its kind that JVMs killed before they could remove
+   * them left (whose lock no one holds) are removed first.
+   */
   static Place fresh(Place fallback) throws IOException {
     String name = fallback.below.toString();
     if (Platforms.isWindows()) {
@@ -204,8 +202,8 @@ final class CacheFolders {
     // the folder (one that all may write and that is not sticky).
     Path dir = FolderRules.safeFolder(fallback.existing);
     synchronized (JvmWide.LOCK) {
-      // Another class loader's start may have made it since it was looked for.
-      Place before = jvmsOwn(fallback);
+      // Made once for the JVM, by whichever class loader's start comes first.
+      Place before = jvmsOwn(dir, name);
       if (before != null) return before;
       removeLeftOvers(dir, name);
       Path staging =
