@@ -964,6 +964,32 @@ class CacheSafetyTest {
     }
 
     /**
+     * The system property that names the JVM's own folder names it to the JVM's later class
+     * loaders, and to no other JVM: one started with it set to a live JVM's folder or a killed
+     * one's (as a launcher that hands its own system properties on to the JVMs it starts would)
+     * makes a folder of its own and says so, and leaves the live one's as it is.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"a live JVM's folder", "a killed JVM's folder"})
+    void aFolderThatThePropertyNamesIsUsedOnlyByTheJvmThatMadeIt(String setup) throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        boolean alive = setup.startsWith("a live");
+        Live other = live(List.of());
+        Path named = other.library().getParent().getParent();
+        try {
+            if (!alive) other.kill();
+            ChildJvm.Run run = run(VICTIM, "?", List.of(), "-Dio.github.nolt01.folder=" + named);
+            assertEquals(0, run.exit(), run.err());
+            Path used = Path.of(run.out().substring("library ".length(), run.out().indexOf('\n'))).getParent().getParent();
+            assertNotEquals(named, used, "a folder of its own");
+            assertTrue(run.err().contains("; using " + used + ", a folder for this JVM alone, "), run.err());
+            if (alive) assertTrue(Files.exists(other.library()), "the live JVM's library kept");
+        } finally {
+            other.kill();
+        }
+    }
+
+    /**
      * A folder of the JVM's own that cannot hold the library (a file size limit below the
      * library's size) goes as soon as the start fails, with its lock: not kept by the JVM, which
      * lives on, until it exits.
