@@ -1001,6 +1001,18 @@ class CacheSafetyTest {
         try {
             assertTrue(refused.library().toString().contains("File too large"), refused.library().toString());
             assertEquals(List.of(), privateFolders(), "no folder kept by a JVM that could not use it");
+            List<String> open = new ArrayList<>();
+            try (var fds = Files.list(Path.of("/proc", Long.toString(refused.process().pid()), "fd"))) {
+                for (Path fd : fds.collect(java.util.stream.Collectors.toList())) {
+                    try {
+                        open.add(Files.readSymbolicLink(fd).toString());
+                    } catch (java.nio.file.NoSuchFileException e) {
+                        // closed since it was listed
+                    }
+                }
+            }
+            assertEquals(List.of(), open.stream().filter(f -> f.contains("nolt01.lock")).toList(),
+                    "the lock file closed: " + open);
         } finally {
             refused.kill();
         }
