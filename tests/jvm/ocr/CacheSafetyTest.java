@@ -505,6 +505,7 @@ class CacheSafetyTest {
         Files.setPosixFilePermissions(notAFolder, PosixFilePermissions.fromString("rwx------"));
         // Folders of a dead JVM's kind whose names the cache never makes.
         Path named = leftOver(tmp.resolve(prefix + "backup"), VICTIM, "rwx------");
+        Path unnumbered = leftOver(tmp.resolve(prefix), VICTIM, "rwx------");
         Path otherName = leftOver(tmp.resolve("myapp-" + VICTIM + "-1008"), VICTIM, "rwx------");
         // Folders being made: a day-old one a killed JVM left goes; a new one, whose lock its JVM
         // may be about to take, and another user's stay.
@@ -517,7 +518,7 @@ class CacheSafetyTest {
                 System.currentTimeMillis() - 24 * 3600_000L));
         Path newStaging = staged(tmp.resolve(staging + "2002"), VICTIM, 0);
         Path theirStaging = staged(tmp.resolve(staging + "2003"), ATTACKER, 24);
-        List<Path> others = List.of(unlocked, fifo, named, otherName, newStaging, theirStaging,
+        List<Path> others = List.of(unlocked, fifo, named, unnumbered, otherName, newStaging, theirStaging,
                 leftOver(tmp.resolve(prefix + "1003"), ATTACKER, "rwx------"),
                 link(tmp.resolve(prefix + "1004"), leftOver(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER),
                 leftOver(tmp.resolve(prefix + "1005"), VICTIM, "rwxr-xr-x"));
@@ -548,7 +549,7 @@ class CacheSafetyTest {
             live.kill();
         }
         List<String> left = new ArrayList<>(List.of(prefix + "1001", prefix + "1002", prefix + "1003",
-                prefix + "1004", prefix + "1005", prefix + "1006", prefix + "1007", prefix + "backup", names.get(49)));
+                prefix + "1004", prefix + "1005", prefix + "1006", prefix + "1007", prefix + "backup", prefix, names.get(49)));
         left.sort(null);
         java.util.Map<Path, String> after = new java.util.TreeMap<>();
         for (Path p : others) after.putAll(contents(p));
