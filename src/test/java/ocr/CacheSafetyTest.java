@@ -505,6 +505,7 @@ class CacheSafetyTest {
         Files.setPosixFilePermissions(notAFolder, PosixFilePermissions.fromString("rwx------"));
         // Folders of a dead JVM's kind whose names the cache never makes.
         Path named = leftOver(tmp.resolve(prefix + "backup"), VICTIM, "rwx------");
+        Path unnumbered = leftOver(tmp.resolve(prefix), VICTIM, "rwx------");
         Path otherName = leftOver(tmp.resolve("myapp-" + VICTIM + "-1008"), VICTIM, "rwx------");
         // Folders being made: a day-old one a killed JVM left goes; a new one, whose lock its JVM
         // may be about to take, and another user's stay.
@@ -517,7 +518,7 @@ class CacheSafetyTest {
                 System.currentTimeMillis() - 24 * 3600_000L));
         Path newStaging = staged(tmp.resolve(staging + "2002"), VICTIM, 0);
         Path theirStaging = staged(tmp.resolve(staging + "2003"), ATTACKER, 24);
-        List<Path> others = List.of(unlocked, fifo, named, otherName, newStaging, theirStaging,
+        List<Path> others = List.of(unlocked, fifo, named, unnumbered, otherName, newStaging, theirStaging,
                 leftOver(tmp.resolve(prefix + "1003"), ATTACKER, "rwx------"),
                 link(tmp.resolve(prefix + "1004"), leftOver(work.resolve("mine"), VICTIM, "rwx------"), ATTACKER),
                 leftOver(tmp.resolve(prefix + "1005"), VICTIM, "rwxr-xr-x"));
@@ -548,7 +549,7 @@ class CacheSafetyTest {
             live.kill();
         }
         List<String> left = new ArrayList<>(List.of(prefix + "1001", prefix + "1002", prefix + "1003",
-                prefix + "1004", prefix + "1005", prefix + "1006", prefix + "1007", prefix + "backup", names.get(49)));
+                prefix + "1004", prefix + "1005", prefix + "1006", prefix + "1007", prefix + "backup", prefix, names.get(49)));
         left.sort(null);
         java.util.Map<Path, String> after = new java.util.TreeMap<>();
         for (Path p : others) after.putAll(contents(p));
@@ -585,6 +586,23 @@ class CacheSafetyTest {
             assertTrue(numbers.get(i).subtract(numbers.get(i - 1)).compareTo(java.math.BigInteger.TEN.pow(10)) > 0,
                     "names too close to be random: " + numbers);
         }
+    }
+
+    /**
+     * What others put in the temporary folder costs the cleaning the reading of its names, never
+     * the memory to hold them all: 40,000 entries with names of 254 bytes, named as the cleaning
+     * takes them (10 MB of names, which a start that lists the folder whole holds at once), leave
+     * a victim with a heap of 8 MB its start in a folder of its own.
+     */
+    @Test
+    void aFloodOfEntriesInTheTemporaryFolderCostsNoStartItsMemory() throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        String longest = "nolt01-" + VICTIM + "-" + "9".repeat(254 - ("nolt01-" + VICTIM + "-").length() - 5);
+        for (int i = 0; i < 40_000; i++) give(Files.createFile(tmp.resolve(longest + (10_000 + i))), ATTACKER);
+        ChildJvm.Run run = run(VICTIM, "?", List.of(), "-Xmx8m");
+        assertEquals(0, run.exit(), run.err());
+        assertTrue(run.out().startsWith("library " + tmp.resolve("nolt01-" + VICTIM + "-"))
+                && run.out().endsWith(JarTest.RIGHT), run.out());
     }
 
     /**
@@ -902,16 +920,20 @@ class CacheSafetyTest {
      * that keeps its lock holds that copy), the lock held all along and the same folder taken by
      * each; and 300 copies of the jar at once under ulimit -n 256, each a file in that one folder.
      * A folder for each copy, with its lock file kept open, ran out of file descriptors at 245.
+     * The same redeploys with java.io.tmpdir named through root's link to it (as on macOS, where
+     * /var is /private/var): each made a folder of its own, looking for the first where the link
+     * is and not where it leads.
      */
     @ParameterizedTest(name = "{0}")
-    @ValueSource(strings = {"redeploys", "300 copies at once"})
+    @ValueSource(strings = {"redeploys", "300 copies at once", "redeploys, the temporary folder named through a link"})
     void oneFolderOfTheJvmsOwnForEveryClassLoader(String setup) throws Exception {
         folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
-        boolean redeploys = setup.equals("redeploys");
+        boolean redeploys = setup.startsWith("redeploys");
+        Path named = setup.endsWith("link") ? Files.createSymbolicLink(work.resolve("tmp-link"), tmp) : tmp;
         List<String> command = new ArrayList<>(OtherUsers.as(VICTIM));
         command.addAll(List.of("sh", "-c", "ulimit -n 256 && exec \"$@\"", "sh",
                 Path.of(System.getProperty("java.home"), "bin", "java").toString(), "-XX:-UsePerfData",
-                "--enable-native-access=ALL-UNNAMED", "-Duser.home=?", "-Djava.io.tmpdir=" + tmp,
+                "--enable-native-access=ALL-UNNAMED", "-Duser.home=?", "-Djava.io.tmpdir=" + named,
                 "-Dredeploys.wait=true", "-cp", testsJar().toString(), Redeploys.class.getName(), jar.toString(),
                 app.toString(), cases.toString(), redeploys ? "5" : "1", "own", redeploys ? "0" : "300"));
         Path err = Files.createTempFile(work, "one", ".err");
@@ -943,6 +965,32 @@ class CacheSafetyTest {
     }
 
     /**
+     * The system property that names the JVM's own folder names it to the JVM's later class
+     * loaders, and to no other JVM: one started with it set to a live JVM's folder or a killed
+     * one's (as a launcher that hands its own system properties on to the JVMs it starts would)
+     * makes a folder of its own and says so, and leaves the live one's as it is.
+     */
+    @ParameterizedTest(name = "{0}")
+    @ValueSource(strings = {"a live JVM's folder", "a killed JVM's folder"})
+    void aFolderThatThePropertyNamesIsUsedOnlyByTheJvmThatMadeIt(String setup) throws Exception {
+        folder(tmp.resolve("nolt01-" + VICTIM), ATTACKER, "rwx------");
+        boolean alive = setup.startsWith("a live");
+        Live other = live(List.of());
+        Path named = other.library().getParent().getParent();
+        try {
+            if (!alive) other.kill();
+            ChildJvm.Run run = run(VICTIM, "?", List.of(), "-Dio.github.nolt01.folder=" + named);
+            assertEquals(0, run.exit(), run.err());
+            Path used = Path.of(run.out().substring("library ".length(), run.out().indexOf('\n'))).getParent().getParent();
+            assertNotEquals(named, used, "a folder of its own");
+            assertTrue(run.err().contains("; using " + used + ", a folder for this JVM alone, "), run.err());
+            if (alive) assertTrue(Files.exists(other.library()), "the live JVM's library kept");
+        } finally {
+            other.kill();
+        }
+    }
+
+    /**
      * A folder of the JVM's own that cannot hold the library (a file size limit below the
      * library's size) goes as soon as the start fails, with its lock: not kept by the JVM, which
      * lives on, until it exits.
@@ -954,6 +1002,18 @@ class CacheSafetyTest {
         try {
             assertTrue(refused.library().toString().contains("File too large"), refused.library().toString());
             assertEquals(List.of(), privateFolders(), "no folder kept by a JVM that could not use it");
+            List<String> open = new ArrayList<>();
+            try (var fds = Files.list(Path.of("/proc", Long.toString(refused.process().pid()), "fd"))) {
+                for (Path fd : fds.collect(java.util.stream.Collectors.toList())) {
+                    try {
+                        open.add(Files.readSymbolicLink(fd).toString());
+                    } catch (java.nio.file.NoSuchFileException e) {
+                        // closed since it was listed
+                    }
+                }
+            }
+            assertEquals(List.of(), open.stream().filter(f -> f.contains("nolt01.lock")).toList(),
+                    "the lock file closed: " + open);
         } finally {
             refused.kill();
         }

@@ -21,6 +21,7 @@ import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.SplittableRandom;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.Executor;
 import java.util.function.Function;
@@ -161,36 +162,34 @@ final class CacheFolders {
     static final SecureRandom NUMBERS = new SecureRandom();
   }
 
-  /**
-   * The folder of this JVM's own beside FALLBACK that FRESH made before, for any copy of the
-   * loader, while its lock is held (BEFORE set); else null.
-   */
-  static Place jvmsOwn(Place fallback) {
-    if (Platforms.isWindows()) return null;
-    synchronized (JvmWide.LOCK) {
-      String own = System.getProperty(JVMS_OWN);
-      if (own == null) return null;
-      Path folder = Paths.get(own);
-      Path parent = folder.getParent();
-      if (parent == null
-          || !parent.equals(fallback.existing)
-          || !folder.getFileName().toString().startsWith(fallback.below.toString() + "-")
-          || !JvmWide.claimed(ownClaim(folder))) {
-        return null;
-      }
-      Place place = new Place(parent, folder.getFileName(), false);
-      place.before = true;
-      return place;
+  // The folder of this JVM's own in DIR, the temporary folder's real path,
+  // for a fallback named NAME, that fresh made before for any copy of the
+  // loader, while its lock is held (BEFORE set); else null. Its name, which
+  // the system property holds, is that real path's, as it was made: the
+  // temporary folder as named may pass through a link (on macOS it does,
+  // /var being /private/var), and a folder looked for there is never found.
+  private static Place jvmsOwn(Path dir, String name) {
+    String own = System.getProperty(JVMS_OWN);
+    if (own == null) return null;
+    Path folder = Paths.get(own);
+    Path parent = folder.getParent();
+    if (parent == null
+        || !parent.equals(dir)
+        || !folder.getFileName().toString().startsWith(name + "-")
+        || !JvmWide.claimed(ownClaim(folder))) {
+      return null;
     }
+    Place place = new Place(parent, folder.getFileName(), false);
+    place.before = true;
+    return place;
   }
 
   /**
    * The folder of this JVM's own beside FALLBACK, which cannot be used: the one made before
-   * (BEFORE set, as jvmsOwn gives it), or else a new one, made in one step,
-   * owner-only, under a name no one could know beforehand, and removed when the JVM exits. On
-   * POSIX systems it holds a lock file that the JVM keeps locked while it runs, and those of its
-   * kind that JVMs killed before they could remove them left (whose lock no one holds) are removed
-   * first.
+   * (BEFORE set), or else a new one, made in one step, owner-only, under a name no one could know
+   * beforehand, and removed when the JVM exits. On POSIX systems it holds a lock file that the JVM
+   * keeps locked while it runs, and those of its kind that JVMs killed before they could remove
+   * them left (whose lock no one holds) are removed first.
    */
   static Place fresh(Place fallback) throws IOException {
     String name = fallback.below.toString();
@@ -203,8 +202,8 @@ final class CacheFolders {
     // the folder (one that all may write and that is not sticky).
     Path dir = FolderRules.safeFolder(fallback.existing);
     synchronized (JvmWide.LOCK) {
-      // Another class loader's start may have made it since it was looked for.
-      Place before = jvmsOwn(fallback);
+      // Made once for the JVM, by whichever class loader's start comes first.
+      Place before = jvmsOwn(dir, name);
       if (before != null) return before;
       removeLeftOvers(dir, name);
       Path staging =
@@ -341,21 +340,31 @@ final class CacheFolders {
    * passed over: the cache never leaves one. Gives how many it looked at.
    */
   static int removeLeftOvers(Path dir, String name) {
-    // java.io.File's list: names alone, read by plain string checks, not
-    // a Path and a regular expression for each of what may be many entries.
-    String[] names = dir.toFile().list();
-    if (names == null) return 0;
     String jvms = name + "-";
     String staging = name + STAGING;
+    // The names read one at a time, each of those named so kept or not as
+    // it comes (a reservoir as large as the bound, every one of them as
+    // likely to be in it): what others put in the folder, however many
+    // entries, costs a start their reading, never the memory to hold them
+    // all (java.io.File's list, which makes them all at once, failed a
+    // start with a heap of 64 MB over a million entries).
+    String[] picked = new String[LOOKED_AT_PER_START];
     int found = 0;
-    for (String entry : names) {
-      if (numbered(entry, jvms) || numbered(entry, staging)) names[found++] = entry;
+    SplittableRandom random = new SplittableRandom(Random.NUMBERS.nextLong());
+    try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
+      for (Path path : entries) {
+        String entry = path.getFileName().toString();
+        if (!numbered(entry, jvms) && !numbered(entry, staging)) continue;
+        int slot = found < picked.length ? found : random.nextInt(found + 1);
+        if (slot < picked.length) picked[slot] = entry;
+        found++;
+      }
+    } catch (IOException | DirectoryIteratorException e) {
+      // what was read so far
     }
-    int looked = Math.min(found, LOOKED_AT_PER_START);
+    int looked = Math.min(found, picked.length);
     for (int i = 0; i < looked; i++) {
-      int pick = i + Random.NUMBERS.nextInt(found - i);
-      String entry = names[pick];
-      names[pick] = names[i];
+      String entry = picked[i];
       Path folder = dir.resolve(entry);
       if (JvmWide.claimed(ownClaim(folder))) continue;
       try {

@@ -5,6 +5,7 @@ package io.github.nolt01;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeFalse;
@@ -305,6 +306,48 @@ class CacheTest {
             String expected = c[2].isEmpty() ? null
                     : "on a noexec mount (" + c[2] + "), where a library cannot be mapped";
             assertEquals(expected, Mounts.noexec(c[0], c[1]), c[1] + " over\n" + c[0]);
+        }
+    }
+
+    /**
+     * Whether the JVM still has a file of a name loaded, read from /proc/self/maps as the kernel
+     * writes it: the path at the end of a line, or followed by " (deleted)" once the file was
+     * replaced or removed (the JVM still has it loaded, under that name); never a file whose name
+     * only ends with it, nor one that only begins with it (a temporary copy). And the kernel's own
+     * table: a file of that name mapped into this JVM is listed, and still after it is removed.
+     */
+    @Test
+    void theMappingsSayWhichFilesTheJvmStillHasLoaded() throws Exception {
+        String line = "7f3a1c000000-7f3a1c001000 r-xp 00000000 fd:01 1311 ";
+        String other = "7f3a1d000000-7f3a1d021000 r--p 00000000 fd:01 99 /usr/lib/x86_64-linux-gnu/libc.so.6\n";
+        String[][] cases = {
+            // the table, the file's name, whether it is loaded ("y"/"n")
+            {other + line + "/home/u/.cache/nolt01/1.7.0-0123456789abcdef/libnolt01.so\n", "libnolt01.so", "y"},
+            {line + "/home/u/.cache/nolt01/1.7.0-0123456789abcdef/libnolt01.so (deleted)\n" + other, "libnolt01.so", "y"},
+            {other + line + "/tmp/nolt01-0-5/v/libnolt01-loader2.so", "libnolt01-loader2.so", "y"},
+            {line + "/a (deleted)/libnolt01.so\n", "libnolt01.so", "y"},
+            {line + "/c/libnolt01-loader2.so\n", "libnolt01.so", "n"},
+            {line + "/c/libnolt01.so.4711.tmp\n", "libnolt01.so", "n"},
+            {line + "/c/libnolt01.so (deleted)x\n", "libnolt01.so", "n"},
+            {line + "/c/xlibnolt01.so\n", "libnolt01.so", "n"},
+            {line + "/c/libnolt01-loader12.so\n", "libnolt01-loader2.so", "n"},
+            {line + "/c/libnolt01-loader2.so\n", "libnolt01-loader12.so", "n"},
+            {other, "libnolt01.so", "n"},
+            {"", "libnolt01.so", "n"},
+        };
+        for (String[] c : cases) {
+            assertEquals(c[2].equals("y"), Cache.mapped(c[0].getBytes(java.nio.charset.StandardCharsets.ISO_8859_1), c[1]),
+                    c[1] + " in\n" + c[0]);
+        }
+        assumeTrue(Platforms.os().equals("linux"), "/proc/self/maps is Linux's");
+        Path file = Files.write(work.resolve("libnolt01-loader97.so"), new byte[4096]);
+        try (java.nio.channels.FileChannel channel = java.nio.channels.FileChannel.open(file)) {
+            java.nio.MappedByteBuffer mapped = channel.map(java.nio.channels.FileChannel.MapMode.READ_ONLY, 0, 4096);
+            assertTrue(Cache.mapped("libnolt01-loader97.so"), "mapped");
+            Files.delete(file);
+            assertTrue(Cache.mapped("libnolt01-loader97.so"), "mapped, and removed");
+            assertFalse(Cache.mapped("libnolt01-loader9.so"), "another name");
+            assertEquals(0, mapped.get(0));
         }
     }
 
