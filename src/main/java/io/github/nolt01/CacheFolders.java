@@ -333,13 +333,33 @@ final class CacheFolders {
   static final int LOOKED_AT_PER_START = 32;
 
   /**
+   * How many entries of the temporary folder one start reads, at most, to find those: what
+   * others put there costs a start no more than this, however many. A flood of more than this
+   * may keep a dead JVM's folder that lies past it, in the folder's order, from the cleaning
+   * while the flood lasts: a folder of the user's alone, which only takes room.
+   */
+  static final int READ_PER_START = 4096;
+
+  /** What one cleaning read and looked at. */
+  static final class Swept {
+    final int read;
+    final int looked;
+
+    Swept(int read, int looked) {
+      this.read = read;
+      this.looked = looked;
+    }
+  }
+
+  /**
    * Removes what JVMs killed before they could remove it left in DIR: each folder NAME-N (a JVM's
    * folder) that is a plain folder of this user's, 0700, whose lock file no JVM holds locked, and
    * each NAME.new-N (a folder being made) of the same kind that is more than LEFT_FOR_MILLIS old;
-   * of those names, LOOKED_AT_PER_START at most, at random. A JVM's folder without a lock file is
-   * passed over: the cache never leaves one. Gives how many it looked at.
+   * of those names, LOOKED_AT_PER_START at most, at random among those of the first
+   * READ_PER_START entries. A JVM's folder without a lock file is passed over: the cache never
+   * leaves one.
    */
-  static int removeLeftOvers(Path dir, String name) {
+  static Swept removeLeftOvers(Path dir, String name) {
     String jvms = name + "-";
     String staging = name + STAGING;
     // The names read one at a time, each of those named so kept or not as
@@ -350,9 +370,11 @@ final class CacheFolders {
     // start with a heap of 64 MB over a million entries).
     String[] picked = new String[LOOKED_AT_PER_START];
     int found = 0;
+    int read = 0;
     SplittableRandom random = new SplittableRandom(Random.NUMBERS.nextLong());
     try (DirectoryStream<Path> entries = Files.newDirectoryStream(dir)) {
       for (Path path : entries) {
+        if (read++ == READ_PER_START) break;
         String entry = path.getFileName().toString();
         if (!numbered(entry, jvms) && !numbered(entry, staging)) continue;
         int slot = found < picked.length ? found : random.nextInt(found + 1);
@@ -373,7 +395,7 @@ final class CacheFolders {
         // left as it is: a later start tries again
       }
     }
-    return looked;
+    return new Swept(Math.min(read, READ_PER_START), looked);
   }
 
   // Whether ENTRY is PREFIX and one or more ASCII digits.

@@ -62,7 +62,7 @@ class CacheTest {
         }
         int starts = 0;
         while (dead.stream().anyMatch(Files::exists) && starts < 2000) {
-            assertEquals(CacheFolders.LOOKED_AT_PER_START, CacheFolders.removeLeftOvers(tmp, name),
+            assertEquals(CacheFolders.LOOKED_AT_PER_START, CacheFolders.removeLeftOvers(tmp, name).looked,
                     "looked at, of " + (400 + dead.size()));
             starts++;
         }
@@ -71,7 +71,23 @@ class CacheTest {
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(401, left.count(), "the files stay");
         }
-        assertEquals(0, CacheFolders.removeLeftOvers(work, name), "nothing named so: nothing looked at");
+        assertEquals(0, CacheFolders.removeLeftOvers(work, name).looked, "nothing named so: nothing looked at");
+    }
+
+    /**
+     * What others put in the temporary folder, however much, costs the cleaning the reading of
+     * CacheFolders.READ_PER_START entries at most: a thousand entries more than that are not read.
+     */
+    @Test
+    void theCleaningReadsABoundedNumberOfEntries() throws Exception {
+        assumeTrue(System.getProperty("nolt.launcher", "").isEmpty(), "the cache's behaviour is tested on the host");
+        assumeFalse(Platforms.isWindows(), "no cleaning on Windows");
+        Path tmp = Files.createDirectory(work.resolve("tmp"));
+        String name = "nolt01-" + FolderRules.uid();
+        for (int i = 0; i < CacheFolders.READ_PER_START + 1000; i++) Files.createFile(tmp.resolve("others-" + i));
+        assertEquals(CacheFolders.READ_PER_START, CacheFolders.removeLeftOvers(tmp, name).read);
+        Files.createFile(Files.createDirectory(work.resolve("few")).resolve("one"));
+        assertEquals(1, CacheFolders.removeLeftOvers(work.resolve("few"), name).read, "a folder of one entry");
     }
 
     /**
