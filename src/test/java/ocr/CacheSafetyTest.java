@@ -23,10 +23,14 @@ import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.util.ArrayList;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.CompletableFuture;
 import java.util.concurrent.TimeUnit;
 import java.util.jar.JarFile;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -1307,6 +1311,63 @@ class CacheSafetyTest {
                 "-Dnolt01.cache=" + cache);
         refused(run, theirs + " belongs to uid " + ATTACKER);
         assertFalse(Files.exists(cache, LinkOption.NOFOLLOW_LINKS), "nothing made in the attacker's folder");
+    }
+
+    /**
+     * A copy moved into place is never removed again by its temporary name: that name comes from
+     * the clock, and by then another thread or JVM may have made its own copy under it, which the
+     * removal would lose before its move. No test can time two copies at one nanosecond, so strace
+     * reads every call of the JVM's that names a file, and none after the move may name the
+     * temporary one: not a removal, nor a look (Files.deleteIfExists looks first, and with no
+     * other copy there it finds nothing and removes nothing).
+     */
+    @Test
+    void aCopyMovedIntoPlaceIsNeverRemovedByItsTemporaryName() throws Exception {
+        boolean strace = Files.isExecutable(Path.of("/usr/bin/strace"));
+        if (!strace && "true".equals(System.getenv("CI"))) {
+            throw new AssertionError("reading what a copy does after its move needs strace under CI");
+        }
+        assumeTrue(strace, "SKIPPED: reading what a copy does after its move needs strace");
+        Path cache = folder(work.resolve("cache"), VICTIM, "rwx------");
+        Path trace = folder(work.resolve("trace"), VICTIM, "rwx------").resolve("calls");
+        ChildJvm.Run run = run(VICTIM, home.toString(),
+                List.of("strace", "-qq", "-f", "-o", trace.toString(), "-e", "trace=%file"), "-Dnolt01.cache=" + cache);
+        Path library = cache.resolve(versionFolder).resolve("libnolt01.so");
+        loaded(run, library, "");
+        // Each call whole, where it began: strace writes one that another thread's interrupts
+        // in two lines, "<unfinished ...>" and "<... resumed>".
+        List<String> calls = new ArrayList<>();
+        Map<String, Integer> unfinished = new HashMap<>();
+        for (String line : Files.readAllLines(trace)) {
+            String[] pidAndCall = line.split(" +", 2);
+            String call = pidAndCall[1];
+            if (call.startsWith("<... ")) {
+                int at = unfinished.remove(pidAndCall[0]);
+                calls.set(at, calls.get(at).replace(" <unfinished ...>", call.substring(call.indexOf('>') + 1)));
+            } else {
+                if (call.endsWith(" <unfinished ...>")) unfinished.put(pidAndCall[0], calls.size());
+                calls.add(call);
+            }
+        }
+        Pattern quoted = Pattern.compile("\"((?:[^\"\\\\]|\\\\.)*)\"");
+        String moved = null;  // the temporary copy's file name, once renamed onto the library
+        List<String> renames = new ArrayList<>();
+        List<String> after = new ArrayList<>();
+        for (String call : calls) {
+            List<String> paths = new ArrayList<>();
+            for (Matcher m = quoted.matcher(call); m.find(); ) paths.add(m.group(1));
+            if (moved != null) {
+                for (String p : paths) if (p.equals(moved) || p.endsWith("/" + moved)) after.add(call);
+            } else if (call.startsWith("rename")) {
+                renames.add(call);
+                if (call.endsWith(") = 0") && paths.size() == 2 && paths.get(0).endsWith(".tmp")
+                        && Path.of(paths.get(1)).equals(library.toRealPath())) {
+                    moved = Path.of(paths.get(0)).getFileName().toString();
+                }
+            }
+        }
+        assertNotEquals(null, moved, "a .tmp renamed onto " + library + " among " + renames);
+        assertEquals(List.of(), after, "calls naming the temporary copy " + moved + " after its move");
     }
 
     /**
