@@ -149,13 +149,17 @@ final class Cache {
    * cannot be read, so that a caller takes another name.
    */
   static boolean mapped(String name) {
-    byte[] table;
+    byte[] table = mappings();
+    return table == null || mapped(table, name);
+  }
+
+  /** What Linux's /proc/self/maps holds now, or null where it cannot be read. */
+  static byte[] mappings() {
     try {
-      table = read(Paths.get("/proc/self/maps"), Integer.MAX_VALUE - 8);
+      return read(Paths.get("/proc/self/maps"), Integer.MAX_VALUE - 8);
     } catch (IOException | RuntimeException e) {
-      return true;
+      return null;
     }
-    return mapped(table, name);
   }
 
   /**

@@ -270,9 +270,9 @@ public final class NoltLibrary {
     debug("os.name \"" + System.getProperty("os.name", "") + "\", os.arch \""
         + System.getProperty("os.arch", "") + "\", data model \""
         + System.getProperty("sun.arch.data.model", "") + "\": platform " + platform);
-    JarResources.Library jar =
-        JarResources.library(platform + "/" + Platforms.libraryFile(platform));
-    String file = Cache.copyName(Platforms.libraryFile(platform), nextCopy(Platforms.libraryFile(platform)));
+    String libraryFile = Platforms.libraryFile(platform);
+    JarResources.Library jar = JarResources.library(platform + "/" + libraryFile);
+    String file = Cache.copyName(libraryFile, nextCopy(libraryFile));
 
     String cache = System.getProperty(CACHE_PROPERTY);
     if (cache != null) {
@@ -432,10 +432,16 @@ public final class NoltLibrary {
         handed = 0;
       }
       boolean maps = handed > 0 && "linux".equals(Platforms.os());
+      // Read once, at the first number that needs it.
+      byte[] mapped = null;
       for (int n = maps ? 0 : handed; ; n++) {
         String claim = JvmWide.take("io.github.nolt01 copy " + n);
         if (claim == null) continue;
-        if (n < handed && Cache.mapped(Cache.copyName(library, n))) continue;
+        if (n < handed) {
+          if (mapped == null) mapped = Cache.mappings();
+          // unreadable: taken for mapped, so another number
+          if (mapped == null || Cache.mapped(mapped, Cache.copyName(library, n))) continue;
+        }
         if (n >= handed) System.setProperty(COPIES, Integer.toString(n + 1));
         claiming = claim;
         return n;
