@@ -85,7 +85,8 @@ class Bench:
                                + [os.path.join(self.args.peers, j) for j in jars])
 
     def start(self, library, folder, options=()):
-        """One JVM in FOLDER (tmp/ and home/ in it): (main-to-answer ns, wall ns, mapped, run)."""
+        """One JVM in FOLDER (tmp/ and home/ in it): its main-to-answer ns, wall ns, peak resident
+        set (kB), what it mapped, and what it printed."""
         name, main, jars, mapped, answer = library
         tmp, home = os.path.join(folder, "tmp"), os.path.join(folder, "home")
         os.makedirs(tmp, exist_ok=True)
@@ -94,17 +95,26 @@ class Bench:
         command = ["taskset", "-c", self.cpus, self.args.java, "-XX:-UsePerfData",
                    "--enable-native-access=ALL-UNNAMED", "-Djava.io.tmpdir=" + tmp, "-Duser.home=" + home,
                    "-Dbench.mapped=" + mapped, *options, "-cp", self.classpath(jars), main]
-        begin = time.perf_counter_ns()
-        p = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             stdin=subprocess.DEVNULL, text=True)
-        out, err = p.communicate()
-        wall = time.perf_counter_ns() - begin
+        # Its standard error to a file, so that its standard output is read to the end alone, and
+        # the process reaped here with wait4, whose usage gives its own peak resident set.
+        with tempfile.TemporaryFile("w+", dir=folder) as errors:
+            begin = time.perf_counter_ns()
+            p = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=errors,
+                                 stdin=subprocess.DEVNULL, text=True)
+            out = p.stdout.read()
+            _, status, usage = os.wait4(p.pid, 0)
+            wall = time.perf_counter_ns() - begin
+            p.returncode = os.waitstatus_to_exitcode(status)
+            p.stdout.close()
+            errors.seek(0)
+            err = errors.read()
         # nolt01's first call prints its fill line, flushed at once, before the program's own.
         lines = [line for line in out.splitlines() if line != "KChars initilized."]
         expected = answer if answer is not None else str(p.pid)
         ok = p.returncode == 0 and len(lines) >= 2 and lines[0] == expected and lines[1].startswith("nanos ")
         maps = [line.split(" ", 3)[1:] for line in lines if line.startswith("mapped ")]
-        return {"ok": ok, "nanos": int(lines[1].split()[1]) if ok else None, "wall": wall, "maps": maps,
+        return {"ok": ok, "nanos": int(lines[1].split()[1]) if ok else None, "wall": wall,
+                "rss": usage.ru_maxrss, "maps": maps,
                 "out": out, "err": err, "exit": p.returncode}
 
     def must(self, run, what):
@@ -221,6 +231,7 @@ def run(args, work):
 
     times = {v[0]: [] for v in variants}
     walls = {v[0]: [] for v in variants}
+    rss = {v[0]: [] for v in variants}
     order = list(range(len(variants)))
     shuffle = random.Random(1)
     for r in range(args.rounds):
@@ -232,6 +243,7 @@ def run(args, work):
             result = bench.must(bench.start(lib, folder, options), label)
             times[label].append(result["nanos"])
             walls[label].append(result["wall"])
+            rss[label].append(result["rss"])
             if not kept:
                 shutil.rmtree(folder)
         if (r + 1) % 10 == 0:
@@ -285,6 +297,19 @@ def run(args, work):
     print()
     print(f"nolt01 with its cache filled: {ours / 1e6:.1f} ms to the first answer; the fastest peer, "
           f"{fastest[1]}: {fastest[0] / 1e6:.1f} ms ({ours / fastest[0]:.2f}x).")
+
+    floor = "nolt01, System.load(path)"
+    print()
+    print(f"Each nolt01 start beside {floor} of the same file (the floor), over the whole process, and "
+          "the peak resident set of each process (its own, from wait4), medians:")
+    print()
+    print("| nolt01 | whole process, ms | over the floor | peak resident set, kB | beside the floor's, kB |")
+    print("|---|---:|---:|---:|---:|")
+    floor_wall, floor_rss = medians[floor][1], statistics.median(rss[floor])
+    for label in (floor, "nolt01, cache filled", "nolt01, cache empty"):
+        wall, peak = medians[label][1], statistics.median(rss[label])
+        print(f"| {label[len('nolt01, '):]} | {wall / 1e6:.1f} | {wall / floor_wall:.3f} | {peak:.0f} "
+              f"| {peak - floor_rss:+.0f} |")
 
 
 if __name__ == "__main__":
