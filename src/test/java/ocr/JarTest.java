@@ -340,6 +340,52 @@ class JarTest {
     }
 
     /**
+     * A jar whose directory gives its version's, its list's and its library's entries a size their
+     * bytes do not keep to (one byte, one byte more than they have, or 2 GB) loads as the jar does
+     * whose sizes are right: what is read is the entry's bytes, whatever its size says, and a size
+     * that an entry is far from costs no more memory than its bytes, in a heap of 64 MB.
+     */
+    @ParameterizedTest(name = "sizes of {0}")
+    @ValueSource(strings = {"one byte", "one byte more", "two gigabytes"})
+    void aJarWhoseEntriesSizesLieLoadsAsTheRightOne(String lie) throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        List<String> names = List.of("io/github/nolt01/version", "io/github/nolt01/native/SHA256SUMS",
+                "io/github/nolt01/native/" + listed()[1]);
+        byte[] zip = Files.readAllBytes(JAR);
+        java.nio.ByteBuffer little = java.nio.ByteBuffer.wrap(zip).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+        int lied = 0;
+        // Each entry of the central directory: "PK\1\2", its uncompressed size at 24, its name's
+        // length at 28 and its name at 46; the extra field's and the comment's lengths at 30 and 32.
+        for (int at = 0; at + 46 <= zip.length; at++) {
+            if (little.getInt(at) != 0x02014b50) continue;
+            int length = little.getShort(at + 28) & 0xffff;
+            String name = new String(zip, at + 46, length, StandardCharsets.UTF_8);
+            if (!names.contains(name)) continue;
+            long size = little.getInt(at + 24) & 0xffffffffL;
+            little.putInt(at + 24, switch (lie) {
+                case "one byte" -> 1;
+                case "one byte more" -> (int) size + 1;
+                default -> Integer.MAX_VALUE - 15;
+            });
+            lied++;
+        }
+        assertEquals(names.size(), lied, "each entry's size found: " + names);
+        Path liar = work.resolve("lying.jar");
+        Files.write(liar, zip);
+        Files.createDirectories(work.resolve("home"));
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Xmx64m", "-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
+                liar + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RIGHT, run.out());
+        List<Path> files = filesUnder(cache);
+        assertEquals(1, files.size(), "one file in the cache: " + files);
+        assertTrue(files.get(0).getParent().getFileName().toString().startsWith(System.getProperty("nolt.version") + "-"),
+                "the version read whole: " + files);
+    }
+
+    /**
      * Eight class loaders at once, 40 rounds in one JVM, each round's class loaders dropped before
      * the next: each gets a file of its own, every one of the 320 loads works, and the files of the
      * rounds gone are given again (at most two rounds' worth). A count of the copies not taken
