@@ -340,6 +340,46 @@ class JarTest {
     }
 
     /**
+     * A jar replaced by another build's once the JVM has loaded the class (an update in place): the
+     * library is checked against the list of the jar it is read from, in the same opening, not
+     * against the list that the class read when it was loaded, so that the new jar's library is
+     * handed out, whole, rather than refused as damaged.
+     */
+    @Test
+    void aJarReplacedByAnotherBuildsHandsOutTheNewLibrary() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        String name = "io/github/nolt01/native/" + listed()[1];
+        Path other = work.resolve("other.jar");
+        byte[] library;
+        try (JarFile in = new JarFile(JAR.toFile());
+             java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(other))) {
+            // Another build's library: the same bytes and one more, and the list that says so.
+            library = java.util.Arrays.copyOf(in.getInputStream(in.getEntry(name)).readAllBytes(),
+                    (int) in.getEntry(name).getSize() + 1);
+            String sha256 = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(library));
+            for (java.util.zip.ZipEntry e : java.util.Collections.list(in.entries())) {
+                byte[] bytes = in.getInputStream(e).readAllBytes();
+                if (e.getName().equals(name)) bytes = library;
+                if (e.getName().equals("io/github/nolt01/native/SHA256SUMS")) {
+                    bytes = (sha256 + "  " + listed()[1] + "\n").getBytes(StandardCharsets.UTF_8);
+                }
+                out.putNextEntry(new java.util.zip.ZipEntry(e.getName()));
+                out.write(bytes);
+            }
+        }
+        Path copy = Files.copy(JAR, work.resolve("replaced.jar"));
+        Path cache = work.resolve("cache");
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache), tests, "ocr.ReplacedJar",
+                copy.toString(), other.toString());
+        assertEquals(0, run.exit(), run.err());
+        List<Path> files = filesUnder(cache);
+        assertEquals(List.of(Path.of(run.out().trim())), files, run.out());
+        assertArrayEquals(library, Files.readAllBytes(files.get(0)), "the new jar's library");
+    }
+
+    /**
      * A jar whose directory gives its version's, its list's and its library's entries a size their
      * bytes do not keep to (one byte, one byte more than they have, or 2 GB) loads as the jar does
      * whose sizes are right: what is read is the entry's bytes, whatever its size says, and a size
