@@ -264,7 +264,11 @@ class JarTest {
      * SHA-256 is wrong), or, with INFLATES false, its compressed data (the entry cannot be read).
      */
     Path damagedJar(String file, boolean inflates) throws IOException {
-        String name = "io/github/nolt01/native/" + listed()[1];
+        return damagedJar(file, inflates, "io/github/nolt01/native/" + listed()[1]);
+    }
+
+    /** The same for the jar's entry NAME. */
+    Path damagedJar(String file, boolean inflates, String name) throws IOException {
         Path damaged = work.resolve(file);
         try (JarFile in = new JarFile(JAR.toFile());
              java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(damaged))) {
@@ -326,6 +330,18 @@ class JarTest {
                 + listed()[1] + " cannot be read (java.util.zip.ZipException: ")
                 && run.err().contains("); download the jar again, or build it again"), run.err());
         assertEquals(List.of(), filesUnder(cache), "nothing in the cache");
+
+        // A version entry that cannot be read: the version is unknown, and the library, which
+        // can be, still loads.
+        Path versionless = damagedJar("versionless.jar", false, "io/github/nolt01/version");
+        Path unversioned = work.resolve("unversioned");
+        run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + unversioned),
+                versionless + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RIGHT, run.out());
+        assertEquals(List.of(unversioned.resolve("unknown-" + listed()[0].substring(0, 16))
+                .resolve(listed()[1].split("/")[1])), filesUnder(unversioned));
 
         // A copy of the jar, replaced by a file that is no jar once the JVM has loaded the class.
         Path copy = Files.copy(JAR, work.resolve("replaced.jar"));
