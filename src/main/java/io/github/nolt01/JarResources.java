@@ -218,12 +218,17 @@ final class JarResources {
     }
   }
 
+  private static final int TRUSTED = 1 << 20;
+
   // All of IN, whose size the jar gives as SIZE (-1 where unknown): read
   // straight into one array of that size where it is known, not through a
   // buffer and a copy, since every start reads the library this way. A size
-  // that the entry's bytes do not keep to costs a copy, never a byte.
+  // that the entry's bytes do not keep to costs a copy, never a byte; one
+  // past TRUSTED, far more than any library of the jar, is not taken for the
+  // first array: the jar's directory says it, not the bytes, and a jar that
+  // gives an entry 2 GB would otherwise fail the start for want of heap.
   private static byte[] readAll(InputStream in, long size) throws IOException {
-    byte[] out = new byte[size >= 0 && size <= Integer.MAX_VALUE - 8 ? (int) size : 8192];
+    byte[] out = new byte[size >= 0 && size <= TRUSTED ? (int) size : 8192];
     int n = 0;
     while (true) {
       if (n == out.length) {
