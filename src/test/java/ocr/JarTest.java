@@ -342,6 +342,13 @@ class JarTest {
         assertEquals(RIGHT, run.out());
         assertEquals(List.of(unversioned.resolve("unknown-" + listed()[0].substring(0, 16))
                 .resolve(listed()[1].split("/")[1])), filesUnder(unversioned));
+        // Its platforms are still the list's: a JVM that none of them serves is told which.
+        run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + unversioned, "-Dos.arch=nonesuch"),
+                versionless + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertNotEquals(0, run.exit(), run.out());
+        String carried = run.err().replaceAll("(?s).*It has libraries for (.*?)\\. To use.*", "$1");
+        assertTrue(List.of(carried.split(", ")).contains(listed()[1].split("/")[0]), run.err());
 
         // A copy of the jar, replaced by a file that is no jar once the JVM has loaded the class.
         Path copy = Files.copy(JAR, work.resolve("replaced.jar"));

@@ -40,17 +40,33 @@ final class JarResources {
 
   // The version and the list of SHA-256s, read in one opening of the jar
   // when NoltLibrary is initialised, for its VERSION and PLATFORMS; each null
-  // where the jar has no such entry or cannot be read.
+  // where the jar has no such entry or cannot be read. An entry that does not
+  // read costs only itself: the two are then read again one by one, so that a
+  // damaged version still leaves the platforms, and the other way round.
   private static final byte[][] HEAD = head();
 
   private static byte[][] head() {
+    String[] names = {VERSION, NATIVE + "SHA256SUMS"};
     try {
-      Path jar = jarFile();
-      String[] names = {VERSION, NATIVE + "SHA256SUMS"};
-      return jar != null ? read(jar, names) : readThroughLoader(loadedFrom(), names);
+      return entries(names);
     } catch (UnsatisfiedLinkError e) {
-      return new byte[2][];
+      byte[][] out = new byte[names.length][];
+      for (int i = 0; i < names.length; i++) {
+        try {
+          out[i] = entries(names[i])[0];
+        } catch (UnsatisfiedLinkError again) {
+          // this one unknown
+        }
+      }
+      return out;
     }
+  }
+
+  // Entries NAMES of the jar, from its file where it is one, else through
+  // the class loader.
+  private static byte[][] entries(String... names) {
+    Path jar = jarFile();
+    return jar != null ? read(jar, names) : readThroughLoader(loadedFrom(), names);
   }
 
   /**
