@@ -8,15 +8,18 @@ time at the start of main and prints the nanoseconds to its first native answer;
 the whole process is taken here. The variants run in interleaved rounds, in a shuffled order each
 round: nolt01 by path (System.load, the floor), nolt01 from the jar with its cache filled and
 empty, and each peer in folders kept from start to start (where it would fill a cache) and in
-fresh folders each start. Then, per library, what the kept folders hold after all the rounds'
-starts, and what happens when one byte of the copy it loaded is changed between two starts.
+fresh folders each start; and in the same rounds nolt01's three again, started by a program that
+only loads the library and makes one call (the loader's own cost over System.load of the path, in
+time and peak resident set, without what the timing program does after its answer). Then, per
+library, what the kept folders hold after all the rounds' starts, and what happens when one byte
+of the copy it loaded is changed between two starts.
 
 Every JVM's java.io.tmpdir and user.home (and HOME, without XDG_CACHE_HOME) are folders in this
 script's own temporary folder, which it removes at the end; -XX:-UsePerfData keeps the JVM's own
 hsperfdata file out of /tmp. It measures and asserts nothing.
 
   startup.py --java JAVA --nolt-jar JAR --programs JAR --peers FOLDER --library LIBRARY
-             [--rounds N] [--cpus 2,3]
+             [--rounds N] [--cpus 2,3] [--before JAR]
 """
 
 import argparse
@@ -54,6 +57,10 @@ LIBRARIES = [
     (_peer("jna", "JNA"), "bench.JnaStart", ["jna.jar"], "JNA/temp/jna", None),
     (_peer("snappy-java"), "bench.SnappyStart", ["snappy-java.jar"], "libsnappyjava", "148"),
 ]
+# The same library, started by a program that does nothing else: ocr.OCRServer's own main prints
+# GetUCode(14) and ends, so that the whole process is the JVM's start, the library's load and one
+# call, and its time and memory over System.load of the path are the loader's alone.
+ALONE = ("nolt01 alone", "ocr.OCRServer", [], "libnolt01", "3221")
 # Independent of the code measured: GetUCode(14) from tests/data/cases.txt, ZSTD_COMPRESSBOUND(100)
 # = 100 + (100 >> 8) + ((128 KiB - 100) >> 11), the SQLite version the driver's own version names,
 # getpid() the process id this script started, snappy's bound 32 + 100 + 100 / 6.
@@ -68,6 +75,8 @@ def parse():
     p.add_argument("--library", required=True, help="this build's libnolt01.so, for System.load by path")
     p.add_argument("--rounds", type=int, default=100)
     p.add_argument("--cpus", help="CPUs to pin every JVM to (taskset -c); default the last two allowed")
+    p.add_argument("--before", help="another nolt01 jar (an earlier build's): the program that does "
+                   "nothing else starts from it too, with its cache filled and empty, in the same rounds")
     return p.parse_args()
 
 
@@ -80,12 +89,13 @@ class Bench:
         self.env = {k: v for k, v in os.environ.items() if k not in ("XDG_CACHE_HOME", "JAVA_TOOL_OPTIONS",
                                                                       "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS")}
 
-    def classpath(self, jars):
-        return os.pathsep.join([self.args.programs, self.args.nolt_jar]
+    def classpath(self, jars, nolt_jar=None):
+        return os.pathsep.join([self.args.programs, nolt_jar or self.args.nolt_jar]
                                + [os.path.join(self.args.peers, j) for j in jars])
 
-    def start(self, library, folder, options=()):
-        """One JVM in FOLDER (tmp/ and home/ in it): (main-to-answer ns, wall ns, mapped, run)."""
+    def start(self, library, folder, options=(), nolt_jar=None):
+        """One JVM in FOLDER (tmp/ and home/ in it): its main-to-answer ns, wall ns, peak resident
+        set (kB), what it mapped, and what it printed."""
         name, main, jars, mapped, answer = library
         tmp, home = os.path.join(folder, "tmp"), os.path.join(folder, "home")
         os.makedirs(tmp, exist_ok=True)
@@ -93,18 +103,31 @@ class Bench:
         env = dict(self.env, HOME=home)
         command = ["taskset", "-c", self.cpus, self.args.java, "-XX:-UsePerfData",
                    "--enable-native-access=ALL-UNNAMED", "-Djava.io.tmpdir=" + tmp, "-Duser.home=" + home,
-                   "-Dbench.mapped=" + mapped, *options, "-cp", self.classpath(jars), main]
-        begin = time.perf_counter_ns()
-        p = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             stdin=subprocess.DEVNULL, text=True)
-        out, err = p.communicate()
-        wall = time.perf_counter_ns() - begin
+                   "-Dbench.mapped=" + mapped, *options, "-cp", self.classpath(jars, nolt_jar), main]
+        # Its standard error to a file, so that its standard output is read to the end alone, and
+        # the process reaped here with wait4, whose usage gives its own peak resident set.
+        with tempfile.TemporaryFile("w+", dir=folder) as errors:
+            begin = time.perf_counter_ns()
+            p = subprocess.Popen(command, cwd=folder, env=env, stdout=subprocess.PIPE, stderr=errors,
+                                 stdin=subprocess.DEVNULL, text=True)
+            out = p.stdout.read()
+            _, status, usage = os.wait4(p.pid, 0)
+            wall = time.perf_counter_ns() - begin
+            p.returncode = os.waitstatus_to_exitcode(status)
+            p.stdout.close()
+            errors.seek(0)
+            err = errors.read()
         # nolt01's first call prints its fill line, flushed at once, before the program's own.
         lines = [line for line in out.splitlines() if line != "KChars initilized."]
         expected = answer if answer is not None else str(p.pid)
+        if library is ALONE:
+            ok = p.returncode == 0 and lines == [expected]
+            return {"ok": ok, "nanos": None, "wall": wall, "rss": usage.ru_maxrss, "maps": [],
+                    "out": out, "err": err, "exit": p.returncode}
         ok = p.returncode == 0 and len(lines) >= 2 and lines[0] == expected and lines[1].startswith("nanos ")
         maps = [line.split(" ", 3)[1:] for line in lines if line.startswith("mapped ")]
-        return {"ok": ok, "nanos": int(lines[1].split()[1]) if ok else None, "wall": wall, "maps": maps,
+        return {"ok": ok, "nanos": int(lines[1].split()[1]) if ok else None, "wall": wall,
+                "rss": usage.ru_maxrss, "maps": maps,
                 "out": out, "err": err, "exit": p.returncode}
 
     def must(self, run, what):
@@ -210,28 +233,44 @@ def run(args, work):
     for lib in peers:
         variants.append((lib[0] + ", folders kept", lib, [], True))
         variants.append((lib[0] + ", fresh folders", lib, [], False))
+    alone = [("nolt01 alone, System.load(path)", ALONE, variants[0][2], True),
+             ("nolt01 alone, cache filled", ALONE, [], True),
+             ("nolt01 alone, cache empty", ALONE, [], False)]
+    if args.before:
+        alone += [("nolt01 alone, cache filled, before", ALONE, [], True),
+                  ("nolt01 alone, cache empty, before", ALONE, [], False)]
+    variants += alone
+    # The jar each variant loads from: the earlier one for the rows "before".
+    jar = {v[0]: args.before if v[0].endswith(", before") else None for v in variants}
     # The files from disk once, and each kept folder made as its first start makes it (nolt01's
     # filled cache); these starts are not timed, nor counted among the rounds' starts.
     for label, lib, options, kept in variants:
-        bench.must(bench.start(lib, os.path.join(work, "warm"), options), label)
+        bench.must(bench.start(lib, os.path.join(work, "warm"), options, jar[label]), label)
         shutil.rmtree(os.path.join(work, "warm"))
     filled = os.path.join(work, "kept-nolt01-filled")
     bench.must(bench.start(nolt, filled), "filling nolt01's cache")
+    # The earlier jar's filled cache, a folder of its own: its version may differ.
+    filled_before = os.path.join(work, "kept-nolt01-filled-before")
+    if args.before:
+        bench.must(bench.start(ALONE, filled_before, (), args.before), "filling the earlier jar's cache")
     before_rounds = {filled: tree(os.path.join(filled, "home"))}
 
     times = {v[0]: [] for v in variants}
     walls = {v[0]: [] for v in variants}
+    rss = {v[0]: [] for v in variants}
     order = list(range(len(variants)))
     shuffle = random.Random(1)
     for r in range(args.rounds):
         shuffle.shuffle(order)
         for i in order:
             label, lib, options, kept = variants[i]
-            folder = (filled if label == "nolt01, cache filled" else
+            folder = (filled if label in ("nolt01, cache filled", "nolt01 alone, cache filled") else
+                      filled_before if label == "nolt01 alone, cache filled, before" else
                       os.path.join(work, "kept-" + str(i)) if kept else os.path.join(work, f"fresh-{i}-{r}"))
-            result = bench.must(bench.start(lib, folder, options), label)
+            result = bench.must(bench.start(lib, folder, options, jar[label]), label)
             times[label].append(result["nanos"])
             walls[label].append(result["wall"])
+            rss[label].append(result["rss"])
             if not kept:
                 shutil.rmtree(folder)
         if (r + 1) % 10 == 0:
@@ -254,6 +293,8 @@ def run(args, work):
     print("|---|---:|---:|")
     medians = {}
     for label, *_ in variants:
+        if label.startswith("nolt01 alone"):
+            continue
         m, lo, hi = median_iqr(times[label])
         w, wlo, whi = median_iqr(walls[label])
         medians[label] = (m, w)
@@ -267,7 +308,7 @@ def run(args, work):
     print("| library | java.io.tmpdir | user.home | one byte of its copy changed between two starts |")
     print("|---|---|---|---|")
     for i, (label, lib, options, kept) in enumerate(variants):
-        if not kept or label == "nolt01, System.load(path)":
+        if not kept or label == "nolt01, System.load(path)" or label.startswith("nolt01 alone"):
             continue
         folder = filled if label == "nolt01, cache filled" else os.path.join(work, "kept-" + str(i))
         tf, tb, td = tree(os.path.join(folder, "tmp"))
@@ -285,6 +326,21 @@ def run(args, work):
     print()
     print(f"nolt01 with its cache filled: {ours / 1e6:.1f} ms to the first answer; the fastest peer, "
           f"{fastest[1]}: {fastest[0] / 1e6:.1f} ms ({ours / fastest[0]:.2f}x).")
+
+    print()
+    print("The loader beside System.load of the same file (the floor), in a program that does nothing "
+          "but load the library and make one call (ocr.OCRServer's main), in the same rounds: the whole "
+          "process and its peak resident set (its own, from wait4), medians (IQR):")
+    print()
+    print("| nolt01 alone | whole process, ms | over the floor | peak resident set, kB | beside the floor's, kB |")
+    print("|---|---:|---:|---:|---:|")
+    floor = alone[0][0]
+    floor_wall, floor_rss = statistics.median(walls[floor]), statistics.median(rss[floor])
+    for label, *_ in alone:
+        w, wlo, whi = median_iqr(walls[label])
+        r, rlo, rhi = median_iqr(rss[label])
+        print(f"| {label[len('nolt01 alone, '):]} | {w / 1e6:.1f} ({wlo / 1e6:.1f}–{whi / 1e6:.1f}) "
+              f"| {w / floor_wall:.3f} | {r:.0f} ({rlo:.0f}–{rhi:.0f}) | {r - floor_rss:+.0f} |")
 
 
 if __name__ == "__main__":

@@ -128,7 +128,8 @@ class CacheSafetyTest {
                             "a group-writable cache folder", "another user's cache folder",
                             "another user's link at the cache folder", "another user's link at the version folder",
                             "another user's version folder",
-                            "a cache folder the user cannot make", "root's cache folder without the library",
+                            "a cache folder the user cannot make", "a cache folder in one the user cannot look in",
+                            "root's cache folder without the library",
                             "a sticky cache folder that all may write", "a link loop of the user's own",
                             "another user's file in root's cache folder", "a group-writable version folder",
                             "a file at the version folder"})
@@ -178,6 +179,10 @@ class CacheSafetyTest {
             case "a cache folder the user cannot make" -> {
                 cache = folder(work.resolve("root-only"), 0, "rwxr-xr-x").resolve("cache");
                 why = "cannot make " + cache + ": permission denied";
+            }
+            case "a cache folder in one the user cannot look in" -> {
+                cache = folder(work.resolve("root-closed"), 0, "rwx------").resolve("cache");
+                why = "cannot look at " + cache + ": permission denied";
             }
             case "root's cache folder without the library" -> {
                 cache = folder(work.resolve("root-cache"), 0, "rwxr-xr-x");

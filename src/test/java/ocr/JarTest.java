@@ -264,7 +264,11 @@ class JarTest {
      * SHA-256 is wrong), or, with INFLATES false, its compressed data (the entry cannot be read).
      */
     Path damagedJar(String file, boolean inflates) throws IOException {
-        String name = "io/github/nolt01/native/" + listed()[1];
+        return damagedJar(file, inflates, "io/github/nolt01/native/" + listed()[1]);
+    }
+
+    /** The same for the jar's entry NAME. */
+    Path damagedJar(String file, boolean inflates, String name) throws IOException {
         Path damaged = work.resolve(file);
         try (JarFile in = new JarFile(JAR.toFile());
              java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(damaged))) {
@@ -327,6 +331,25 @@ class JarTest {
                 && run.err().contains("); download the jar again, or build it again"), run.err());
         assertEquals(List.of(), filesUnder(cache), "nothing in the cache");
 
+        // A version entry that cannot be read: the version is unknown, and the library, which
+        // can be, still loads.
+        Path versionless = damagedJar("versionless.jar", false, "io/github/nolt01/version");
+        Path unversioned = work.resolve("unversioned");
+        run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + unversioned),
+                versionless + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RIGHT, run.out());
+        assertEquals(List.of(unversioned.resolve("unknown-" + listed()[0].substring(0, 16))
+                .resolve(listed()[1].split("/")[1])), filesUnder(unversioned));
+        // Its platforms are still the list's: a JVM that none of them serves is told which.
+        run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + unversioned, "-Dos.arch=nonesuch"),
+                versionless + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertNotEquals(0, run.exit(), run.out());
+        String carried = run.err().replaceAll("(?s).*It has libraries for (.*?)\\. To use.*", "$1");
+        assertTrue(List.of(carried.split(", ")).contains(listed()[1].split("/")[0]), run.err());
+
         // A copy of the jar, replaced by a file that is no jar once the JVM has loaded the class.
         Path copy = Files.copy(JAR, work.resolve("replaced.jar"));
         String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
@@ -337,6 +360,92 @@ class JarTest {
                 && run.out().endsWith("): it was removed or replaced while the JVM ran, or this user cannot read"
                 + " it; restart the application with the jar in place\n"), run.out());
         assertEquals(List.of(), filesUnder(cache), "nothing in the cache");
+    }
+
+    /**
+     * A jar replaced by another build's once the JVM has loaded the class (an update in place): the
+     * library is checked against the list of the jar it is read from, in the same opening, not
+     * against the list that the class read when it was loaded, so that the new jar's library is
+     * handed out, whole, rather than refused as damaged.
+     */
+    @Test
+    void aJarReplacedByAnotherBuildsHandsOutTheNewLibrary() throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        String name = "io/github/nolt01/native/" + listed()[1];
+        Path other = work.resolve("other.jar");
+        byte[] library;
+        try (JarFile in = new JarFile(JAR.toFile());
+             java.util.zip.ZipOutputStream out = new java.util.zip.ZipOutputStream(Files.newOutputStream(other))) {
+            // Another build's library: the same bytes and one more, and the list that says so.
+            library = java.util.Arrays.copyOf(in.getInputStream(in.getEntry(name)).readAllBytes(),
+                    (int) in.getEntry(name).getSize() + 1);
+            String sha256 = HexFormat.of().formatHex(MessageDigest.getInstance("SHA-256").digest(library));
+            for (java.util.zip.ZipEntry e : java.util.Collections.list(in.entries())) {
+                byte[] bytes = in.getInputStream(e).readAllBytes();
+                if (e.getName().equals(name)) bytes = library;
+                if (e.getName().equals("io/github/nolt01/native/SHA256SUMS")) {
+                    bytes = (sha256 + "  " + listed()[1] + "\n").getBytes(StandardCharsets.UTF_8);
+                }
+                out.putNextEntry(new java.util.zip.ZipEntry(e.getName()));
+                out.write(bytes);
+            }
+        }
+        Path copy = Files.copy(JAR, work.resolve("replaced.jar"));
+        Path cache = work.resolve("cache");
+        String tests = System.getProperty("nolt.classpath").split(java.io.File.pathSeparator)[0];
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache), tests, "ocr.ReplacedJar",
+                copy.toString(), other.toString());
+        assertEquals(0, run.exit(), run.err());
+        List<Path> files = filesUnder(cache);
+        assertEquals(List.of(Path.of(run.out().trim())), files, run.out());
+        assertArrayEquals(library, Files.readAllBytes(files.get(0)), "the new jar's library");
+    }
+
+    /**
+     * A jar whose directory gives its version's, its list's and its library's entries a size their
+     * bytes do not keep to (one byte, one byte more than they have, or 2 GB) loads as the jar does
+     * whose sizes are right: what is read is the entry's bytes, whatever its size says, and a size
+     * that an entry is far from costs no more memory than its bytes, in a heap of 64 MB.
+     */
+    @ParameterizedTest(name = "sizes of {0}")
+    @ValueSource(strings = {"one byte", "one byte more", "two gigabytes"})
+    void aJarWhoseEntriesSizesLieLoadsAsTheRightOne(String lie) throws Exception {
+        assumeFalse(ChildJvm.emulated(), HOST_ONLY);
+        List<String> names = List.of("io/github/nolt01/version", "io/github/nolt01/native/SHA256SUMS",
+                "io/github/nolt01/native/" + listed()[1]);
+        byte[] zip = Files.readAllBytes(JAR);
+        java.nio.ByteBuffer little = java.nio.ByteBuffer.wrap(zip).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+        int lied = 0;
+        // Each entry of the central directory: "PK\1\2", its uncompressed size at 24, its name's
+        // length at 28 and its name at 46; the extra field's and the comment's lengths at 30 and 32.
+        for (int at = 0; at + 46 <= zip.length; at++) {
+            if (little.getInt(at) != 0x02014b50) continue;
+            int length = little.getShort(at + 28) & 0xffff;
+            String name = new String(zip, at + 46, length, StandardCharsets.UTF_8);
+            if (!names.contains(name)) continue;
+            long size = little.getInt(at + 24) & 0xffffffffL;
+            little.putInt(at + 24, switch (lie) {
+                case "one byte" -> 1;
+                case "one byte more" -> (int) size + 1;
+                default -> Integer.MAX_VALUE - 15;
+            });
+            lied++;
+        }
+        assertEquals(names.size(), lied, "each entry's size found: " + names);
+        Path liar = work.resolve("lying.jar");
+        Files.write(liar, zip);
+        Files.createDirectories(work.resolve("home"));
+        Path cache = work.resolve("cache");
+        ChildJvm.Run run = ChildJvm.runApplication(List.of("-Xmx64m", "-Duser.home=" + work.resolve("home"),
+                "-Djava.io.tmpdir=" + tmp(), "-Dnolt01.cache=" + cache),
+                liar + java.io.File.pathSeparator + APP, "ocr.OCRServer", CASES);
+        assertEquals(0, run.exit(), run.err());
+        assertEquals(RIGHT, run.out());
+        List<Path> files = filesUnder(cache);
+        assertEquals(1, files.size(), "one file in the cache: " + files);
+        assertTrue(files.get(0).getParent().getFileName().toString().startsWith(System.getProperty("nolt.version") + "-"),
+                "the version read whole: " + files);
     }
 
     /**

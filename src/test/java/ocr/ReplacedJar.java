@@ -12,10 +12,11 @@ import java.nio.file.StandardCopyOption;
 
 /**
  * A jar replaced while the JVM runs, as an update of an application's files in place does it:
- * loads NoltLibrary from JAR, moves a file that is no jar over JAR (the class loader keeps reading
- * the old one, which it holds open), asks for the path and prints the message it fails with.
+ * loads NoltLibrary from JAR, moves a file that is no jar (or the file OTHER) over JAR (the class
+ * loader keeps reading the old one, which it holds open), asks for the path and prints it, or the
+ * message it fails with.
  *
- * <p>java -cp tests.jar ocr.ReplacedJar JAR
+ * <p>java -cp tests.jar ocr.ReplacedJar JAR [OTHER]
  */
 public final class ReplacedJar {
     private ReplacedJar() {}
@@ -24,12 +25,13 @@ public final class ReplacedJar {
         Path jar = Path.of(args[0]);
         try (URLClassLoader loader = new URLClassLoader(new URL[] {jar.toUri().toURL()},
                 ClassLoader.getPlatformClassLoader())) {
-            Class<?> library = loader.loadClass("io.github.nolt01.NoltLibrary");
-            Path other = Files.writeString(jar.resolveSibling(jar.getFileName() + ".new"), "not a jar\n");
+            // Initialised, as a start is before it asks: the class has read the jar once.
+            Class<?> library = Class.forName("io.github.nolt01.NoltLibrary", true, loader);
+            Path other = args.length > 1 ? Path.of(args[1])
+                    : Files.writeString(jar.resolveSibling(jar.getFileName() + ".new"), "not a jar\n");
             Files.move(other, jar, StandardCopyOption.REPLACE_EXISTING, StandardCopyOption.ATOMIC_MOVE);
             try {
-                library.getMethod("path").invoke(null);
-                System.out.println("no error");
+                System.out.println(library.getMethod("path").invoke(null));
             } catch (InvocationTargetException e) {
                 System.out.println(e.getCause().getMessage());
             }

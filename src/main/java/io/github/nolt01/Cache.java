@@ -35,7 +35,7 @@ final class Cache {
    * What it made for a copy that failed, it removes.
    */
   static Path library(
-      CacheFolders.Place place, String file, byte[] library, String sha256, String jar)
+      CacheFolder place, String file, byte[] library, String sha256, String jar)
       throws IOException {
     List<Path> made = new ArrayList<>();
     try {
@@ -52,7 +52,7 @@ final class Cache {
   }
 
   private static Path library(
-      CacheFolders.Place place, String file, byte[] library, String sha256, String jar,
+      CacheFolder place, String file, byte[] library, String sha256, String jar,
       List<Path> made)
       throws IOException {
     String version = versionFolder(sha256);
@@ -113,7 +113,7 @@ final class Cache {
    * Removes from the checked version folder DIR the temporary copies that JVMs killed between
    * writing and moving them left: each a plain file of this user's own (never a link, never
    * root's or anyone else's) named as the cache names them, that no one has changed for
-   * CacheFolders.LEFT_FOR_MILLIS and that no JVM holds locked. A live JVM holds its copy for a
+   * CacheFolder.LEFT_FOR_MILLIS and that no JVM holds locked. A live JVM holds its copy for a
    * moment only, locked: so one in another JVM is kept by its lock, and one of another copy of the
    * loader in this JVM (whose lock a channel opened and closed here would end) is never that old.
    */
@@ -128,7 +128,7 @@ final class Cache {
       if (!isTemporaryCopy(name)) continue;
       Path copy = dir.resolve(name);
       try {
-        if (!FolderRules.isUsersOwnFile(copy) || !CacheFolders.olderThan(copy, CacheFolders.LEFT_FOR_MILLIS)) {
+        if (!FolderRules.isUsersOwnFile(copy) || !CacheFolder.olderThan(copy, CacheFolder.LEFT_FOR_MILLIS)) {
           continue;
         }
         Set<OpenOption> options = new HashSet<>();

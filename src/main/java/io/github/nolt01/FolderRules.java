@@ -114,9 +114,11 @@ final class FolderRules {
     return a == null || (Integer) a.get("uid") == uid() ? null : who(path, a);
   }
 
+  // By index, not with the Path's iterator, a class that the JDK's
+  // class-data archive lacks.
   private static Deque<String> names(Path path) {
     Deque<String> names = new ArrayDeque<>();
-    for (Path name : path) names.addLast(name.toString());
+    for (int i = 0; i < path.getNameCount(); i++) names.addLast(path.getName(i).toString());
     return names;
   }
 
@@ -143,10 +145,8 @@ final class FolderRules {
       }
       Path next = real.resolve(name);
       openFolder(real, here);
-      Map<String, Object> a;
-      try {
-        a = attributes(next);
-      } catch (NoSuchFileException missing) {
+      Map<String, Object> a = attributesIfThere(next);
+      if (a == null) {
         if (!mayMake) throw new IOException(next + " does not exist, and nolt01 does not make it");
         names.addFirst(name);
         return makeAll(real, here, names, inside, made);
@@ -211,8 +211,8 @@ final class FolderRules {
           folder + " is too long a path for the library's files in it (the system takes "
               + (pathMax - 1) + " bytes)");
     }
-    for (Path name : deepest) {
-      if (bytes(name.toString()) > NAME_MAX) {
+    for (int i = 0; i < deepest.getNameCount(); i++) {
+      if (bytes(deepest.getName(i).toString()) > NAME_MAX) {
         throw new IOException(folder + " has a name longer than " + NAME_MAX + " bytes");
       }
     }
@@ -299,10 +299,12 @@ final class FolderRules {
       Files.createDirectory(path, PosixFilePermissions.asFileAttribute(ownerOnly()));
       made.add(path);
       Files.setPosixFilePermissions(path, ownerOnly()); // whatever the umask
-    } catch (FileAlreadyExistsException e) {
-      // checked by the caller
-    } catch (AccessDeniedException e) {
-      throw new IOException("cannot make " + path + ": permission denied");
+    } catch (IOException e) {
+      // one that is there already: checked by the caller
+      if (e instanceof AccessDeniedException) {
+        throw new IOException("cannot make " + path + ": permission denied");
+      }
+      if (!(e instanceof FileAlreadyExistsException)) throw e;
     }
     return attributes(path);
   }
@@ -334,18 +336,31 @@ final class FolderRules {
   private static Map<String, Object> attributesIfThere(Path path) throws IOException {
     try {
       return attributes(path);
-    } catch (NoSuchFileException e) {
-      return null;
+    } catch (IOException e) {
+      if (e instanceof NoSuchFileException) return null;
+      throw e;
     }
   }
 
+  // The exceptions of these calls are told apart with instanceof, not by
+  // catch clauses of their own, here and in make: the verifier loads every
+  // class that a catch clause names when it verifies this class, on every
+  // start, and these come from the JDK's module image, not its class-data
+  // archive. A catch clause of IOException or RuntimeException loads nothing
+  // more.
   private static Map<String, Object> attributes(Path path) throws IOException {
     try {
       return Files.readAttributes(path, "unix:mode,uid", LinkOption.NOFOLLOW_LINKS);
-    } catch (AccessDeniedException e) {
-      throw new IOException("cannot look at " + path + ": permission denied");
-    } catch (UnsupportedOperationException | IllegalArgumentException e) {
-      throw new IOException("cannot read the owner and mode of " + path + ": " + e.getMessage());
+    } catch (IOException e) {
+      if (e instanceof AccessDeniedException) {
+        throw new IOException("cannot look at " + path + ": permission denied");
+      }
+      throw e;
+    } catch (RuntimeException e) {
+      if (e instanceof UnsupportedOperationException || e instanceof IllegalArgumentException) {
+        throw new IOException("cannot read the owner and mode of " + path + ": " + e.getMessage());
+      }
+      throw e;
     }
   }
 

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: Apache-2.0
 package io.github.nolt01;
 
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.URL;
@@ -12,32 +11,70 @@ import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.security.CodeSource;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.zip.ZipEntry;
 import java.util.zip.ZipFile;
 
-/** The libraries the jar carries and their list of SHA-256s. */
+/**
+ * The libraries the jar carries and their list of SHA-256s; an instance is one library, read from
+ * the jar with the SHA-256 the list gives for it (a class of its own would be one more for every
+ * start to load from the jar).
+ */
 final class JarResources {
-  private JarResources() {}
+  final byte[] bytes;
+  final String sha256;
+  /** The jar it came from, for messages: its file, else its URL or class loader. */
+  final String jar;
+
+  private JarResources(byte[] bytes, String sha256, String jar) {
+    this.bytes = bytes;
+    this.sha256 = sha256;
+    this.jar = jar;
+  }
 
   static final String NATIVE = "io/github/nolt01/native/";
   /** The version, one line that the jar's build writes (a resource that Maven filters). */
   static final String VERSION = "io/github/nolt01/version";
+
+  // The version and the list of SHA-256s, read in one opening of the jar
+  // when NoltLibrary is initialised, for its VERSION and PLATFORMS; each null
+  // where the jar has no such entry or cannot be read. An entry that does not
+  // read costs only itself: the two are then read again one by one, so that a
+  // damaged version still leaves the platforms, and the other way round.
+  private static final byte[][] HEAD = head();
+
+  private static byte[][] head() {
+    String[] names = {VERSION, NATIVE + "SHA256SUMS"};
+    try {
+      return entries(names);
+    } catch (UnsatisfiedLinkError e) {
+      byte[][] out = new byte[names.length][];
+      for (int i = 0; i < names.length; i++) {
+        try {
+          out[i] = entries(names[i])[0];
+        } catch (UnsatisfiedLinkError again) {
+          // this one unknown
+        }
+      }
+      return out;
+    }
+  }
+
+  // Entries NAMES of the jar, from its file where it is one, else through
+  // the class loader.
+  private static byte[][] entries(String... names) {
+    Path jar = jarFile();
+    return jar != null ? read(jar, names) : readThroughLoader(loadedFrom(), names);
+  }
 
   /**
    * The jar's version, read as its libraries are, from the jar file where it is one; "unknown"
    * where the jar has no version entry (a repacking that dropped it) or it cannot be read.
    */
   static String version() {
-    byte[] read;
-    try {
-      Path jar = jarFile();
-      read = (jar != null ? read(jar, VERSION) : readThroughLoader(loadedFrom(), VERSION))[0];
-    } catch (UnsatisfiedLinkError e) {
-      read = null;
-    }
-    String version = read == null ? "" : new String(read, StandardCharsets.UTF_8).trim();
+    String version = HEAD[0] == null ? "" : new String(HEAD[0], StandardCharsets.UTF_8).trim();
     return version.isEmpty() ? "unknown" : version;
   }
 
@@ -45,20 +82,7 @@ final class JarResources {
    * The jar's library PLATFORM/FILE and the SHA-256 that the jar's list gives for it, read in one
    * opening of the jar.
    */
-  static final class Library {
-    final byte[] bytes;
-    final String sha256;
-    /** The jar it came from, for messages: its file, else its URL or class loader. */
-    final String jar;
-
-    Library(byte[] bytes, String sha256, String jar) {
-      this.bytes = bytes;
-      this.sha256 = sha256;
-      this.jar = jar;
-    }
-  }
-
-  static Library library(String resource) {
+  static JarResources library(String resource) {
     Path jar = jarFile();
     String name = jar != null ? jar.toString() : loadedFrom();
     NoltLibrary.debug("reads " + resource + " and its SHA-256 from the jar " + name);
@@ -98,7 +122,7 @@ final class JarResources {
       // "<sha256>  <platform>/<file>", as sha256sum writes it
       int space = line.indexOf(' ');
       if (space == 64 && line.substring(space).trim().equals(resource)) {
-        return new Library(read[1], line.substring(0, space), name);
+        return new JarResources(read[1], line.substring(0, space), name);
       }
     }
     throw new UnsatisfiedLinkError(
@@ -112,14 +136,7 @@ final class JarResources {
    * the jar cannot be read.
    */
   static List<String> platforms() {
-    try {
-      Path jar = jarFile();
-      String[] names = {NATIVE + "SHA256SUMS"};
-      byte[][] read = jar != null ? read(jar, names) : readThroughLoader(loadedFrom(), names);
-      return Collections.unmodifiableList(platforms(read[0]));
-    } catch (UnsatisfiedLinkError e) {
-      return Collections.emptyList();
-    }
+    return Collections.unmodifiableList(platforms(HEAD[1]));
   }
 
   private static List<String> platforms(byte[] list) {
@@ -155,7 +172,7 @@ final class JarResources {
         ZipEntry entry = zip.getEntry(names[i]);
         if (entry == null) continue;
         try (InputStream in = zip.getInputStream(entry)) {
-          out[i] = readAll(in);
+          out[i] = readAll(in, entry.getSize());
         }
       }
     } catch (IOException e) {
@@ -178,7 +195,7 @@ final class JarResources {
     byte[][] out = new byte[names.length][];
     for (int i = 0; i < names.length; i++) {
       try (InputStream in = JarResources.class.getResourceAsStream("/" + names[i])) {
-        out[i] = in == null ? null : readAll(in);
+        out[i] = in == null ? null : readAll(in, -1);
       } catch (IOException e) {
         throw new UnsatisfiedLinkError(
             "cannot read " + names[i] + " from the nolt01 jar " + name + " (" + e + "): the jar is"
@@ -217,10 +234,28 @@ final class JarResources {
     }
   }
 
-  private static byte[] readAll(InputStream in) throws IOException {
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    byte[] buffer = new byte[65536];
-    for (int n; (n = in.read(buffer)) > 0; ) out.write(buffer, 0, n);
-    return out.toByteArray();
+  private static final int TRUSTED = 1 << 20;
+
+  // All of IN, whose size the jar gives as SIZE (-1 where unknown): read
+  // straight into one array of that size where it is known, not through a
+  // buffer and a copy, since every start reads the library this way. A size
+  // that the entry's bytes do not keep to costs a copy, never a byte; one
+  // past TRUSTED, far more than any library of the jar, is not taken for the
+  // first array: the jar's directory says it, not the bytes, and a jar that
+  // gives an entry 2 GB would otherwise fail the start for want of heap.
+  private static byte[] readAll(InputStream in, long size) throws IOException {
+    byte[] out = new byte[size >= 0 && size <= TRUSTED ? (int) size : 8192];
+    int n = 0;
+    while (true) {
+      if (n == out.length) {
+        int next = in.read();
+        if (next < 0) return out;
+        out = Arrays.copyOf(out, Math.max(8192, (int) Math.min(Integer.MAX_VALUE - 8, 2L * n)));
+        out[n++] = (byte) next;
+      }
+      int r = in.read(out, n, out.length - n);
+      if (r < 0) return Arrays.copyOf(out, n);
+      n += r;
+    }
   }
 }

@@ -204,32 +204,14 @@ public final class NoltLibrary {
         null);
   }
 
-  // The ABI, asked of ASKED (of Platforms.abi() when null), its answer kept
-  // in READ where it was asked for. A class of its own, not a method
-  // reference or a lambda, which have the JVM spin classes for them on every
-  // start; and one class, not one for the JVM's ABI and one to keep it,
-  // since each is one more class for every start to load and verify. Not
-  // private, so that javac makes no accessor class for its constructor.
-  static final class Abi implements Supplier<String> {
-    private final Supplier<String> asked;
-    String read;
-
-    Abi(Supplier<String> asked) {
-      this.asked = asked;
-    }
-
-    @Override
-    public String get() {
-      return read = asked != null ? asked.get() : Platforms.abi();
-    }
-  }
-
   // The platform for these properties, with the ABI asked of ABI (of the
   // JVM's own program when null) where the platform table needs it.
   static String platform(String osName, String osArch, String dataModel, Supplier<String> abi) {
-    // The JVM's ABI, where it was read: a JVM refused for it is told so.
-    Abi read = new Abi(abi);
-    String platform = Platforms.of(osName, osArch, dataModel, read);
+    // The JVM's ABI, where it was read: a JVM refused for it is told so. An
+    // array, not a class of ours to hold it: each class is one more for
+    // every start to load from the jar.
+    String[] read = new String[1];
+    String platform = Platforms.of(osName, osArch, dataModel, abi, read);
     if (platform == null) {
       throw new UnsatisfiedLinkError(
           "nolt01 "
@@ -240,7 +222,7 @@ public final class NoltLibrary {
               + osArch
               + "\", data model \""
               + dataModel
-              + (read.read != null ? "\", ABI \"" + read.read : "")
+              + (read[0] != null ? "\", ABI \"" + read[0] : "")
               + "\". It has libraries for "
               + String.join(", ", PLATFORMS)
               + ". To use a library file of your own, name it with -D"
@@ -271,7 +253,7 @@ public final class NoltLibrary {
         + System.getProperty("os.arch", "") + "\", data model \""
         + System.getProperty("sun.arch.data.model", "") + "\": platform " + platform);
     String libraryFile = Platforms.libraryFile(platform);
-    JarResources.Library jar = JarResources.library(platform + "/" + libraryFile);
+    JarResources jar = JarResources.library(platform + "/" + libraryFile);
     String file = Cache.copyName(libraryFile, nextCopy(libraryFile));
 
     String cache = System.getProperty(CACHE_PROPERTY);
@@ -282,7 +264,7 @@ public final class NoltLibrary {
       }
       try {
         debug("trying " + cache + ", which -D" + CACHE_PROPERTY + " names");
-        return Cache.library(CacheFolders.named(Paths.get(cache)), file, jar.bytes, jar.sha256, jar.jar);
+        return Cache.library(CacheFolder.named(Paths.get(cache)), file, jar.bytes, jar.sha256, jar.jar);
       } catch (IOException | RuntimeException e) {
         debug("refused " + cache + ": " + ioProblem(e));
         UnsatisfiedLinkError error = new UnsatisfiedLinkError(
@@ -293,7 +275,7 @@ public final class NoltLibrary {
       }
     }
     List<String> tried = new ArrayList<>();
-    CacheFolders.Place usual = CacheFolders.usual();
+    CacheFolder usual = CacheFolder.usual();
     if (usual != null) {
       Path library = tryPlace(usual, "the per-user cache folder", file, jar, tried);
       if (library != null) return library;
@@ -301,89 +283,17 @@ public final class NoltLibrary {
       tried.add("no per-user cache folder: user.home is not set, or not an absolute path");
       debug(tried.get(0));
     }
-    CacheFolders.Place fallback;
-    try {
-      fallback = CacheFolders.temporary();
-    } catch (IOException e) {
-      fallback = null;
-    }
-    if (fallback != null) {
-      // Said once, since path() runs once: the library will be copied
-      // again after the temporary folder is cleared.
-      String said = "nolt01: cannot use the cache folder (" + tried.get(0) + "); using ";
-      Path library = tryPlace(fallback, "the per-user folder in the temporary folder", file, jar, tried);
-      if (library != null) {
-        System.err.println(said + fallback);
-        return library;
-      }
-      // Anyone may make an entry at that name first, and the user cannot
-      // remove another's; nor is the user's own entry there always a folder
-      // it may use (another user may have put the user's own file there).
-      // Whatever is there, a folder of this JVM's own then takes its place;
-      // also when nothing is there by now, since another user may remove an
-      // entry of theirs just after the refusal.
-      String why = takenBecause(fallback, tried.get(tried.size() - 1));
-      CacheFolders.Place fresh = null;
-      try {
-        fresh = CacheFolders.fresh(fallback);
-      } catch (IOException | RuntimeException e) {
-        refused("a new folder in " + fallback.existing, e, tried);
-      }
-      // One folder for the JVM, made and said once, whichever class loader
-      // asks first.
-      library = fresh == null ? null
-          : tryPlace(fresh, fresh.before ? "the folder made for this JVM alone" : "a folder made for this JVM alone",
-              file, jar, tried);
-      if (library != null) {
-        removedAtExit(library);
-        if (fresh.before) return library;
-        System.err.println(
-            said + fresh + ", a folder for this JVM alone, removed when it exits: " + why);
-        return library;
-      }
-      // Not one that other class loaders' files are in.
-      if (fresh != null && !fresh.before) CacheFolders.giveUp(fresh);
-    } else {
-      tried.add("no temporary folder: java.io.tmpdir is not set, or not an absolute path");
-      debug(tried.get(tried.size() - 1));
-    }
-    UnsatisfiedLinkError error = new UnsatisfiedLinkError(
-        "nolt01 found no folder to put its library in; tried:\n  "
-            + String.join("\n  ", tried)
-            + "\nName a folder of your own with -D"
-            + CACHE_PROPERTY
-            + "=<folder>, or a library file with -D"
-            + LIBRARY_PROPERTY
-            + "=<file>");
-    if (lastRefusal != null) error.initCause(lastRefusal);
-    lastRefusal = null;
-    throw error;
+    return Fallbacks.library(file, jar, tried);
   }
 
   // The last folder's refusal, the cause of the error when no folder is
   // left: set and read under the lock of path(), by one find() at a time.
-  private static Exception lastRefusal;
-
-  // Why the entry at FALLBACK's name, refused with the line REFUSED of
-  // tried, is not used: whose it is when it is someone else's, else the
-  // refusal itself.
-  private static String takenBecause(CacheFolders.Place fallback, String refused) {
-    try {
-      String other = FolderRules.otherOwner(fallback.folder());
-      if (other != null) {
-        return fallback + " belongs to " + other + ", who made it before this user could";
-      }
-    } catch (IOException e) {
-      // gone since: the refusal says why
-    }
-    String prefix = fallback + ": ";
-    return refused.startsWith(prefix) ? refused.substring(prefix.length()) : refused;
-  }
+  static Exception lastRefusal;
 
   // The library in PLACE, WHAT the folder is said to be; or null, with why it
   // was refused added to TRIED.
-  private static Path tryPlace(
-      CacheFolders.Place place, String what, String file, JarResources.Library jar, List<String> tried) {
+  static Path tryPlace(
+      CacheFolder place, String what, String file, JarResources jar, List<String> tried) {
     debug("trying " + place + ", " + what);
     try {
       return Cache.library(place, file, jar.bytes, jar.sha256, jar.jar);
@@ -393,7 +303,7 @@ public final class NoltLibrary {
     }
   }
 
-  private static void refused(String folder, Exception e, List<String> tried) {
+  static void refused(String folder, Exception e, List<String> tried) {
     debug("refused " + folder + ": " + ioProblem(e));
     tried.add(folder + ": " + ioProblem(e));
     lastRefusal = e;
@@ -402,14 +312,6 @@ public final class NoltLibrary {
   /** One line on standard error, with {@value #DEBUG_PROPERTY} set to true. */
   static void debug(String line) {
     if (Boolean.getBoolean(DEBUG_PROPERTY)) System.err.println("nolt01: " + line);
-  }
-
-  // The library in a folder of this JVM's own and its version folder:
-  // removed at exit before the folder and its lock (registered first), the
-  // file first (a mapped file may go).
-  private static void removedAtExit(Path library) {
-    library.getParent().toFile().deleteOnExit();
-    library.toFile().deleteOnExit();
   }
 
   // The number of the file for a class loader that has none yet, among all
@@ -425,12 +327,7 @@ public final class NoltLibrary {
   // application again and again thus takes turns with two files.
   private static int nextCopy(String library) {
     synchronized (JvmWide.LOCK) {
-      int handed;
-      try {
-        handed = Math.max(0, Integer.parseInt(System.getProperty(COPIES, "0")));
-      } catch (NumberFormatException e) {
-        handed = 0;
-      }
+      int handed = count(System.getProperty(COPIES));
       boolean maps = handed > 0 && "linux".equals(Platforms.os());
       // Read once, at the first number that needs it.
       byte[] mapped = null;
@@ -447,6 +344,21 @@ public final class NoltLibrary {
         return n;
       }
     }
+  }
+
+  // The count that TEXT, a system property that any code may set, holds: 0
+  // for anything but up to nine ASCII digits. By hand, not Integer.parseInt:
+  // a catch clause for its NumberFormatException would have the verifier
+  // load that class, which the JDK's class-data archive lacks, on every start.
+  static int count(String text) {
+    if (text == null || text.isEmpty() || text.length() > 9) return 0;
+    int n = 0;
+    for (int i = 0; i < text.length(); i++) {
+      char c = text.charAt(i);
+      if (c < '0' || c > '9') return 0;
+      n = 10 * n + (c - '0');
+    }
+    return n;
   }
 
   /**

@@ -61,11 +61,13 @@ final class Platforms {
 
   /**
    * The platform of a JVM that reports these properties, or null. ABI gives the JVM's ABI, as
-   * {@link #abi(byte[])} reads it, or null when unknown; it is asked only when a row that fits names
-   * an ABI. A JVM of a known ABI that no fitting row serves gets null: the file could not load in it
+   * {@link #abi(byte[])} reads it, or null when unknown (this JVM's own, from {@link #abi()}, where
+   * ABI is null); it is asked only when a row that fits names an ABI, and its answer is put in
+   * READ[0]. A JVM of a known ABI that no fitting row serves gets null: the file could not load in it
    * (an ELFv1 library in an ELFv2 process), and an unknown ABI takes the first row that fits.
    */
-  static String of(String osName, String osArch, String dataModel, Supplier<String> abi) {
+  static String of(
+      String osName, String osArch, String dataModel, Supplier<String> abi, String[] read) {
     String os = os(osName);
     if (os == null) return null;
     String arch = osArch.toLowerCase(Locale.ROOT);
@@ -83,7 +85,7 @@ final class Platforms {
     }
     if (fitting.isEmpty()) return null;
     if (!named) return fitting.get(0)[0];
-    String jvm = abi.get();
+    String jvm = read[0] = abi != null ? abi.get() : abi();
     if (jvm == null) return fitting.get(0)[0];
     for (String[] row : fitting) if (row[4].isEmpty() || row[4].equals(jvm)) return row[0];
     return null;

@@ -45,27 +45,32 @@ final class Sha256 {
   }
 
   // One 64-byte block: a method of its own, so that the JIT compiles it
-  // after a few hundred blocks instead of the loop running interpreted.
+  // after a few hundred blocks instead of the loop running interpreted. The
+  // rotations are written out, not Integer.rotateRight: until then the
+  // interpreter makes each of those a call (a third of the time of a copy's
+  // digest, on a JVM's first start).
   private static void compress(int[] h, int[] w, byte[] m, int offset) {
     for (int t = 0; t < 16; t++) {
       int o = offset + t * 4;
       w[t] = (m[o] & 0xff) << 24 | (m[o + 1] & 0xff) << 16 | (m[o + 2] & 0xff) << 8 | (m[o + 3] & 0xff);
     }
     for (int t = 16; t < 64; t++) {
-      int s0 = Integer.rotateRight(w[t - 15], 7) ^ Integer.rotateRight(w[t - 15], 18) ^ (w[t - 15] >>> 3);
-      int s1 = Integer.rotateRight(w[t - 2], 17) ^ Integer.rotateRight(w[t - 2], 19) ^ (w[t - 2] >>> 10);
+      int x = w[t - 15];
+      int y = w[t - 2];
+      int s0 = (x >>> 7 | x << 25) ^ (x >>> 18 | x << 14) ^ (x >>> 3);
+      int s1 = (y >>> 17 | y << 15) ^ (y >>> 19 | y << 13) ^ (y >>> 10);
       w[t] = w[t - 16] + s0 + w[t - 7] + s1;
     }
     int a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
     for (int t = 0; t < 64; t++) {
       int t1 =
           hh
-              + (Integer.rotateRight(e, 6) ^ Integer.rotateRight(e, 11) ^ Integer.rotateRight(e, 25))
+              + ((e >>> 6 | e << 26) ^ (e >>> 11 | e << 21) ^ (e >>> 25 | e << 7))
               + ((e & f) ^ (~e & g))
               + K[t]
               + w[t];
       int t2 =
-          (Integer.rotateRight(a, 2) ^ Integer.rotateRight(a, 13) ^ Integer.rotateRight(a, 22))
+          ((a >>> 2 | a << 30) ^ (a >>> 13 | a << 19) ^ (a >>> 22 | a << 10))
               + ((a & b) ^ (a & c) ^ (b & c));
       hh = g;
       g = f;

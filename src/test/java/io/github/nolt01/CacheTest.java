@@ -55,14 +55,14 @@ class CacheTest {
         for (String left : List.of("-7", "-8", "-9", ".new-10")) {
             Path folder = Files.createDirectory(tmp.resolve(name + left));
             Files.setPosixFilePermissions(folder, FolderRules.ownerOnly());
-            Files.writeString(folder.resolve(CacheFolders.LOCK), "");
+            Files.writeString(folder.resolve(JvmsOwnFolder.LOCK), "");
             Files.setLastModifiedTime(folder,
                     java.nio.file.attribute.FileTime.fromMillis(System.currentTimeMillis() - 86_400_000L));
             dead.add(folder);
         }
         int starts = 0;
         while (dead.stream().anyMatch(Files::exists) && starts < 2000) {
-            assertEquals(CacheFolders.LOOKED_AT_PER_START, CacheFolders.removeLeftOvers(tmp, name).looked,
+            assertEquals(JvmsOwnFolder.LOOKED_AT_PER_START, JvmsOwnFolder.removeLeftOvers(tmp, name).looked,
                     "looked at, of " + (400 + dead.size()));
             starts++;
         }
@@ -71,12 +71,12 @@ class CacheTest {
         try (Stream<Path> left = Files.list(tmp)) {
             assertEquals(401, left.count(), "the files stay");
         }
-        assertEquals(0, CacheFolders.removeLeftOvers(work, name).looked, "nothing named so: nothing looked at");
+        assertEquals(0, JvmsOwnFolder.removeLeftOvers(work, name).looked, "nothing named so: nothing looked at");
     }
 
     /**
      * What others put in the temporary folder, however much, costs the cleaning the reading of
-     * CacheFolders.READ_PER_START entries at most: a thousand entries more than that are not read.
+     * JvmsOwnFolder.READ_PER_START entries at most: a thousand entries more than that are not read.
      */
     @Test
     void theCleaningReadsABoundedNumberOfEntries() throws Exception {
@@ -84,10 +84,10 @@ class CacheTest {
         assumeFalse(Platforms.isWindows(), "no cleaning on Windows");
         Path tmp = Files.createDirectory(work.resolve("tmp"));
         String name = "nolt01-" + FolderRules.uid();
-        for (int i = 0; i < CacheFolders.READ_PER_START + 1000; i++) Files.createFile(tmp.resolve("others-" + i));
-        assertEquals(CacheFolders.READ_PER_START, CacheFolders.removeLeftOvers(tmp, name).read);
+        for (int i = 0; i < JvmsOwnFolder.READ_PER_START + 1000; i++) Files.createFile(tmp.resolve("others-" + i));
+        assertEquals(JvmsOwnFolder.READ_PER_START, JvmsOwnFolder.removeLeftOvers(tmp, name).read);
         Files.createFile(Files.createDirectory(work.resolve("few")).resolve("one"));
-        assertEquals(1, CacheFolders.removeLeftOvers(work.resolve("few"), name).read, "a folder of one entry");
+        assertEquals(1, JvmsOwnFolder.removeLeftOvers(work.resolve("few"), name).read, "a folder of one entry");
     }
 
     /**
@@ -105,7 +105,7 @@ class CacheTest {
         new Random(7).nextBytes(library);
         String sha256 = Sha256.hex(library);
         Path folder = work.resolve("cache");
-        Path file = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256, "test.jar");
+        Path file = Cache.library(CacheFolder.named(folder), "libnolt01.so", library, sha256, "test.jar");
         assertArrayEquals(library, Files.readAllBytes(file));
 
         ExecutorService pool = Executors.newFixedThreadPool(threads);
@@ -118,7 +118,7 @@ class CacheTest {
                 for (int t = 0; t < threads; t++) {
                     results.add(pool.submit(() -> {
                         start.await();
-                        Path got = Cache.library(CacheFolders.named(folder), "libnolt01.so", library, sha256, "test.jar");
+                        Path got = Cache.library(CacheFolder.named(folder), "libnolt01.so", library, sha256, "test.jar");
                         byte[] seen = Files.readAllBytes(got);
                         return Arrays.equals(library, seen) ? null : "a file of " + seen.length + " bytes";
                     }));
@@ -147,7 +147,7 @@ class CacheTest {
         byte[] library = "not the library".getBytes();
         String other = Sha256.hex("the library".getBytes());
         UnsatisfiedLinkError e = assertThrows(UnsatisfiedLinkError.class,
-                () -> Cache.library(CacheFolders.named(work.resolve("a/cache")), "libnolt01.so", library, other, "test.jar"));
+                () -> Cache.library(CacheFolder.named(work.resolve("a/cache")), "libnolt01.so", library, other, "test.jar"));
         assertTrue(e.getMessage().contains("the nolt01 jar test.jar is damaged: its libnolt01.so has the SHA-256 " + Sha256.hex(library)), e.getMessage());
         assertEquals(List.of(work), under(work), "nothing left");
     }
@@ -169,23 +169,23 @@ class CacheTest {
                             "a name longer than the system takes", "a home that is not there"})
     void aPathThatCannotBeUsedMakesNothing(String setup) throws Exception {
         byte[] library = "the library".getBytes();
-        CacheFolders.Place place;
+        CacheFolder place;
         String why;
         switch (setup) {
             case "a missing folder, then .." -> {
-                place = CacheFolders.named(Path.of(work + "/missing/../cache"));
+                place = CacheFolder.named(Path.of(work + "/missing/../cache"));
                 why = "cannot make " + work.resolve("missing") + ": it does not exist, and the path goes on with";
             }
             case "a path longer than the system takes" -> {
-                place = CacheFolders.named(work.resolve(String.join("/", java.util.Collections.nCopies(20, "d".repeat(200)))));
+                place = CacheFolder.named(work.resolve(String.join("/", java.util.Collections.nCopies(20, "d".repeat(200)))));
                 why = "is too long a path for the library's files in it (the system takes 4095 bytes)";
             }
             case "a name longer than the system takes" -> {
-                place = CacheFolders.named(work.resolve("a").resolve("n".repeat(256)));
+                place = CacheFolder.named(work.resolve("a").resolve("n".repeat(256)));
                 why = "has a name longer than 255 bytes";
             }
             default -> {
-                place = new CacheFolders.Place(work.resolve("home"), ocr.TestData.USER_CACHE, false);
+                place = new CacheFolder(work.resolve("home"), ocr.TestData.USER_CACHE, false);
                 why = work.resolve("home") + " does not exist, and nolt01 does not make it";
             }
         }
@@ -215,7 +215,7 @@ class CacheTest {
             folder.append('/').append("d".repeat(Math.max(1, Math.min(200, room == 201 ? 100 : room))));
         }
         assertEquals(deepest, (folder + inside).length());
-        CacheFolders.Place place = CacheFolders.named(Path.of(folder.toString()));
+        CacheFolder place = CacheFolder.named(Path.of(folder.toString()));
         if (deepest == 4095) {
             Path file = Cache.library(place, "libnolt01.so", library, sha256, "test.jar");
             assertArrayEquals(library, Files.readAllBytes(file));
@@ -249,7 +249,7 @@ class CacheTest {
         }
         byte[] library = "the library".getBytes();
         String sha256 = Sha256.hex(library);
-        CacheFolders.Place place = CacheFolders.named(next);
+        CacheFolder place = CacheFolder.named(next);
         if (links == 40) {
             Path file = Cache.library(place, "libnolt01.so", library, sha256, "test.jar");
             assertEquals(real, file.getParent().getParent());

@@ -195,6 +195,19 @@ class NoltLibraryTest {
     }
 
     /**
+     * The count of copies handed out in the JVM, which a system property holds and any code may
+     * set: plain ASCII digits give their number, anything else none (never an exception), so that
+     * the next number is then looked for from the first.
+     */
+    @ParameterizedTest(name = "\"{0}\" counts {1}")
+    @CsvSource(nullValues = "null", value = {"0, 0", "7, 7", "123456789, 123456789", "null, 0", "'', 0",
+                "x, 0", "-1, 0", "+2, 0", "1e3, 0", "' 3', 0", "'3 ', 0", "1234567890, 0",
+                "99999999999999999999, 0", "\u0663, 0"})
+    void theCountOfCopiesTakesPlainDigitsOnly(String text, int count) {
+        assertEquals(count, NoltLibrary.count(text));
+    }
+
+    /**
      * A Mac's cache folder is the platform's place for caches, whatever XDG_CACHE_HOME says, for
      * every os.name that gets the macOS library; the home is the part that must be there.
      */
@@ -206,10 +219,10 @@ class NoltLibraryTest {
         try {
             System.setProperty("os.name", macOsName);
             System.setProperty("user.home", "/Users/ocr");
-            assertEquals(Paths.get("/Users/ocr/Library/Caches/nolt01"), CacheFolders.usual().folder());
-            assertEquals(Paths.get("/Users/ocr"), CacheFolders.usual().existing);
+            assertEquals(Paths.get("/Users/ocr/Library/Caches/nolt01"), CacheFolder.usual().folder());
+            assertEquals(Paths.get("/Users/ocr"), CacheFolder.usual().existing);
             System.setProperty("user.home", "relative");
-            assertEquals(null, CacheFolders.usual(), "no absolute home, no folder");
+            assertEquals(null, CacheFolder.usual(), "no absolute home, no folder");
         } finally {
             System.setProperty("os.name", osName);
             System.setProperty("user.home", home);

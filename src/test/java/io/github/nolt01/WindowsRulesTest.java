@@ -234,7 +234,7 @@ class WindowsRulesTest {
         return new WindowsRules(d).folder(Path.of(existing), Path.of(below), profile, INSIDE, d.listed);
     }
 
-    /** A folder named with -Dnolt01.cache: from the drive down, as CacheFolders.named gives it. */
+    /** A folder named with -Dnolt01.cache: from the drive down, as CacheFolder.named gives it. */
     static Path named(Disk d, String folder) throws IOException {
         return folder(d, "/", folder.substring(1), false);
     }

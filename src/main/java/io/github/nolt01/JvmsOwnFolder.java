@@ -27,97 +27,17 @@ import java.util.concurrent.Executor;
 import java.util.function.Function;
 import java.util.regex.Pattern;
 
-/** Where the cache folder is, and which part of its path must be there already. */
-final class CacheFolders {
-  private CacheFolders() {}
-
-  /**
-   * A cache folder, EXISTING/BELOW: EXISTING must be there already (the home, the temporary
-   * folder), and the folders of BELOW are made where missing. PROFILE says that on Windows
-   * EXISTING is one of the user's own profile folders.
-   */
-  static final class Place {
-    final Path existing;
-    final Path below;
-    final boolean profile;
-    // Whether it is the folder of this JVM's own that an earlier start made.
-    boolean before;
-
-    Place(Path existing, Path below, boolean profile) {
-      this.existing = existing;
-      this.below = below;
-      this.profile = profile;
-    }
-
-    Path folder() {
-      return existing.resolve(below);
-    }
-
-    @Override
-    public String toString() {
-      return folder().toString();
-    }
-  }
-
-  /** A folder that the user names: any of it may be made. */
-  static Place named(Path folder) {
-    Path absolute = folder.toAbsolutePath();
-    // The names as written: relativize would take "a/.." out before the walk
-    // sees that "a" is missing.
-    Path root = absolute.getRoot();
-    Path below = absolute.getNameCount() == 0 ? Paths.get("") : absolute.subpath(0, absolute.getNameCount());
-    return new Place(root, below, false);
-  }
-
-  /**
-   * The per-user cache folder: %LOCALAPPDATA%\nolt01 on Windows, ~/Library/Caches/nolt01 on
-   * macOS, $XDG_CACHE_HOME/nolt01 or ~/.cache/nolt01 elsewhere; null without an absolute home. A
-   * relative XDG_CACHE_HOME is ignored, as the XDG rules say. The home (or the folder that holds
-   * XDG_CACHE_HOME, or %LOCALAPPDATA%) is never made: without it this folder cannot be used.
-   */
-  static Place usual() {
-    Path home = absolute(System.getProperty("user.home"));
-    if (Platforms.isWindows()) {
-      Path local = absolute(System.getenv("LOCALAPPDATA"));
-      if (local != null) return new Place(local, Paths.get("nolt01"), true);
-      return home == null ? null : new Place(home, Paths.get("AppData", "Local", "nolt01"), true);
-    }
-    if (Platforms.isMac()) {
-      return home == null ? null : new Place(home, Paths.get("Library", "Caches", "nolt01"), false);
-    }
-    Path xdg = absolute(System.getenv("XDG_CACHE_HOME"));
-    if (xdg != null && xdg.getParent() != null) {
-      return new Place(xdg.getParent(), xdg.getFileName().resolve("nolt01"), false);
-    }
-    return home == null ? null : new Place(home, Paths.get(".cache", "nolt01"), false);
-  }
-
-  /**
-   * The per-user fallback under java.io.tmpdir, null without an absolute one: nolt01-UID on POSIX
-   * systems, where the uid tells users apart even when they have no name (as in a container that
-   * runs under any uid), and nolt01-USER on Windows, whose temporary folder is the user's own.
-   */
-  static Place temporary() throws IOException {
-    Path tmp = absolute(System.getProperty("java.io.tmpdir"));
-    if (tmp == null) return null;
-    String name;
-    if (Platforms.isWindows()) {
-      String user = System.getProperty("user.name", "").replaceAll("[^A-Za-z0-9._-]", "_");
-      name = "nolt01-" + (user.isEmpty() ? "user" : user);
-    } else {
-      name = "nolt01-" + FolderRules.uid();
-    }
-    return new Place(tmp, Paths.get(name), false);
-  }
+/**
+ * The folder of a JVM's own in the temporary folder, for when the per-user fallback there cannot
+ * be used: made once per JVM, kept locked while the JVM runs, and removed by a later start once
+ * the JVM that made it is gone. A class apart from CacheFolder, which every start loads and
+ * verifies: only a start that needs such a folder loads this one.
+ */
+final class JvmsOwnFolder {
+  private JvmsOwnFolder() {}
 
   /** The file in each folder of a JVM's own that the JVM keeps locked while it runs. */
   static final String LOCK = "nolt01.lock";
-
-  /**
-   * How old a left-over must be before a start takes it for a killed JVM's where no lock can tell
-   * (a folder being made, a temporary copy): a live start holds either for a moment only.
-   */
-  static final long LEFT_FOR_MILLIS = 60 * 60 * 1000L;
 
   // A folder of a JVM's own is made and locked under a staging name
   // (FALLBACK.new-N), which the cleaning of JVMs' folders (FALLBACK-N) does
@@ -168,7 +88,7 @@ final class CacheFolders {
   // the system property holds, is that real path's, as it was made: the
   // temporary folder as named may pass through a link (on macOS it does,
   // /var being /private/var), and a folder looked for there is never found.
-  private static Place jvmsOwn(Path dir, String name) {
+  private static CacheFolder jvmsOwn(Path dir, String name) {
     String own = System.getProperty(JVMS_OWN);
     if (own == null) return null;
     Path folder = Paths.get(own);
@@ -179,7 +99,7 @@ final class CacheFolders {
         || !JvmWide.claimed(ownClaim(folder))) {
       return null;
     }
-    Place place = new Place(parent, folder.getFileName(), false);
+    CacheFolder place = new CacheFolder(parent, folder.getFileName(), false);
     place.before = true;
     return place;
   }
@@ -191,19 +111,19 @@ final class CacheFolders {
    * keeps locked while it runs, and those of its kind that JVMs killed before they could remove
    * them left (whose lock no one holds) are removed first.
    */
-  static Place fresh(Place fallback) throws IOException {
+  static CacheFolder fresh(CacheFolder fallback) throws IOException {
     String name = fallback.below.toString();
     if (Platforms.isWindows()) {
       Path made = Files.createTempDirectory(fallback.existing, name + "-", WindowsRules.jdk().ownerOnly());
       made.toFile().deleteOnExit();
-      return new Place(fallback.existing, made.getFileName(), false);
+      return new CacheFolder(fallback.existing, made.getFileName(), false);
     }
     // Nothing is removed or made where another user could rename what is in
     // the folder (one that all may write and that is not sticky).
     Path dir = FolderRules.safeFolder(fallback.existing);
     synchronized (JvmWide.LOCK) {
       // Made once for the JVM, by whichever class loader's start comes first.
-      Place before = jvmsOwn(dir, name);
+      CacheFolder before = jvmsOwn(dir, name);
       if (before != null) return before;
       removeLeftOvers(dir, name);
       Path staging =
@@ -226,7 +146,7 @@ final class CacheFolders {
         // Removed at exit after what goes in it, which is registered later.
         made.toFile().deleteOnExit();
         made.resolve(LOCK).toFile().deleteOnExit();
-        return new Place(dir, made.getFileName(), false);
+        return new CacheFolder(dir, made.getFileName(), false);
       } catch (IOException | RuntimeException e) {
         if (made != null) JvmWide.release(ownClaim(made));
         closeQuietly(lock);
@@ -238,7 +158,7 @@ final class CacheFolders {
   }
 
   /** Removes what FRESH gave, which could not hold the library (emptied by then), and its lock. */
-  static void giveUp(Place fresh) {
+  static void giveUp(CacheFolder fresh) {
     Path folder = fresh.folder();
     deleteQuietly(folder.resolve(LOCK));
     deleteQuietly(folder);
@@ -354,7 +274,7 @@ final class CacheFolders {
   /**
    * Removes what JVMs killed before they could remove it left in DIR: each folder NAME-N (a JVM's
    * folder) that is a plain folder of this user's, 0700, whose lock file no JVM holds locked, and
-   * each NAME.new-N (a folder being made) of the same kind that is more than LEFT_FOR_MILLIS old;
+   * each NAME.new-N (a folder being made) of the same kind that is more than CacheFolder.LEFT_FOR_MILLIS old;
    * of those names, LOOKED_AT_PER_START at most, at random among those of the first
    * READ_PER_START entries. A JVM's folder without a lock file is passed over: the cache never
    * leaves one.
@@ -411,7 +331,7 @@ final class CacheFolders {
     if (!FolderRules.isPrivateFolder(folder)) return;
     Path lockFile = folder.resolve(LOCK);
     if (staging) {
-      if (!olderThan(folder, LEFT_FOR_MILLIS)) return;
+      if (!CacheFolder.olderThan(folder, CacheFolder.LEFT_FOR_MILLIS)) return;
       if (Files.notExists(lockFile, LinkOption.NOFOLLOW_LINKS)) {
         deleteIfEmpty(folder);
         return;
@@ -439,12 +359,6 @@ final class CacheFolders {
       Files.deleteIfExists(lockFile);
       deleteIfEmpty(folder);
     }
-  }
-
-  /** Whether PATH (never a link's target) was last changed more than MILLIS ago. */
-  static boolean olderThan(Path path, long millis) throws IOException {
-    long changed = Files.getLastModifiedTime(path, LinkOption.NOFOLLOW_LINKS).toMillis();
-    return System.currentTimeMillis() - changed > millis;
   }
 
   /** The entries of DIR whose names are NAMES; none where it cannot be read. */
@@ -481,16 +395,6 @@ final class CacheFolders {
       channel.close();
     } catch (IOException e) {
       // the lock ends with the channel either way
-    }
-  }
-
-  private static Path absolute(String path) {
-    if (path == null || path.isEmpty()) return null;
-    try {
-      Path p = Paths.get(path);
-      return p.isAbsolute() ? p : null;
-    } catch (RuntimeException e) {
-      return null; // not a path on this system
     }
   }
 }
