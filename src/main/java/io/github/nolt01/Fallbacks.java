@@ -25,8 +25,9 @@ final class Fallbacks {
       fallback = null;
     }
     if (fallback != null) {
-      // Said once, since path() runs once: the library will be copied
-      // again after the temporary folder is cleared.
+      // Said once for each class loader whose file goes there (path() finds
+      // a class loader's file once): the library will be copied again after
+      // the temporary folder is cleared.
       String said = "nolt01: cannot use the cache folder (" + tried.get(0) + "); using ";
       Path library =
           NoltLibrary.tryPlace(fallback, "the per-user folder in the temporary folder", file, jar, tried);
