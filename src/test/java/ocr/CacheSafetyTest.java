@@ -974,6 +974,32 @@ class CacheSafetyTest {
     }
 
     /**
+     * The per-user folder in the temporary folder, which a start without a usable cache folder
+     * falls back to, is said once for the JVM, however many class loaders get their file there:
+     * five redeploys one after another and three applications beside them from the first, each
+     * with a copy of the jar of its own, or all sharing one. Each class loader said it once.
+     */
+    @ParameterizedTest(name = "the jar {0}")
+    @ValueSource(strings = {"own", "shared"})
+    void theFallbackIsSaidOnceForTheJvm(String jars) throws Exception {
+        List<String> command = new ArrayList<>(OtherUsers.as(VICTIM));
+        command.addAll(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-XX:-UsePerfData", "--enable-native-access=ALL-UNNAMED", "-Duser.home=?",
+                "-Djava.io.tmpdir=" + tmp, "-cp", testsJar().toString(), Redeploys.class.getName(),
+                jar.toString(), app.toString(), cases.toString(), "5", jars, "3"));
+        Path err = Files.createTempFile(work, "said", ".err");
+        Process p = new ProcessBuilder(command).redirectError(err.toFile()).start();
+        String out = new String(p.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor(), out + Files.readString(err));
+        // Five redeploys, and three beside them that answer at the start and again at the end.
+        assertEquals(11, out.lines().filter(JarTest.ANSWERS.trim()::equals).count(), out);
+        List<String> said = Files.readAllLines(err);
+        assertEquals(1, said.size(), "one line: " + said);
+        assertTrue(said.get(0).startsWith("nolt01: cannot use the cache folder (")
+                && said.get(0).endsWith("; using " + tmp.resolve("nolt01-" + VICTIM)), said.get(0));
+    }
+
+    /**
      * The system property that names the JVM's own folder names it to the JVM's later class
      * loaders, and to no other JVM: one started with it set to a live JVM's folder or a killed
      * one's (as a launcher that hands its own system properties on to the JVMs it starts would)

@@ -25,14 +25,13 @@ final class Fallbacks {
       fallback = null;
     }
     if (fallback != null) {
-      // Said once for each class loader whose file goes there (path() finds
-      // a class loader's file once): the library will be copied again after
-      // the temporary folder is cleared.
+      // Said once for the JVM: the library will be copied again after the
+      // temporary folder is cleared.
       String said = "nolt01: cannot use the cache folder (" + tried.get(0) + "); using ";
       Path library =
           NoltLibrary.tryPlace(fallback, "the per-user folder in the temporary folder", file, jar, tried);
       if (library != null) {
-        System.err.println(said + fallback);
+        sayOnce(said + fallback);
         return library;
       }
       // Anyone may make an entry at that name first, and the user cannot
@@ -77,6 +76,22 @@ final class Fallbacks {
     if (NoltLibrary.lastRefusal != null) error.initCause(NoltLibrary.lastRefusal);
     NoltLibrary.lastRefusal = null;
     throw error;
+  }
+
+  // The line that a copy of the loader in this JVM said last, for each
+  // class loader's file that went to the temporary folder's per-user folder:
+  // said once for the JVM, not once for each class loader (300 redeploys
+  // said it 300 times), and again only where it says something else (another
+  // folder, another reason). A program that resets the system properties
+  // costs one line more.
+  private static final String SAID = "io.github.nolt01.said";
+
+  private static void sayOnce(String line) {
+    synchronized (JvmWide.LOCK) {
+      if (line.equals(System.getProperty(SAID))) return;
+      System.setProperty(SAID, line);
+    }
+    System.err.println(line);
   }
 
   // Why the entry at FALLBACK's name, refused with the line REFUSED of

@@ -13,7 +13,7 @@ import java.util.List;
  * string of one's own gives it back only where no equal string was in the pool. The system
  * properties, which a program may replace whole with {@code System.setProperties}, hold only what
  * helps the copies find each other's work quickly (the count of numbers handed out, the name of
- * the JVM's own folder), never what keeps one copy off another's.
+ * the JVM's own folder, the fallback line said), never what keeps one copy off another's.
  */
 final class JvmWide {
   private JvmWide() {}
