@@ -69,7 +69,18 @@ public final class Redeploys {
             try {
                 if (k == 1) start.await();
                 run(loader, cases);
-                if (late) pin = new Unloaded(loader);
+                if (late) {
+                    // What the application left goes first, while its loader is still held here:
+                    // on JDK 25 some of it still reached the loader at the first collection after
+                    // the redeploy, which then queued the pin for the blocked finalizer while the
+                    // loader was held, and so kept it for good (12 runs in 90 of ten redeploys, six
+                    // JVMs at once; none in 180 with these collections first; JDK 17 never).
+                    for (int g = 0; g < 3; g++) {
+                        System.gc();
+                        Thread.sleep(10);
+                    }
+                    pin = new Unloaded(loader);
+                }
             } catch (Throwable e) {
                 System.err.println("redeploy " + k + " failed: " + cause(e));
                 exit = 1;
