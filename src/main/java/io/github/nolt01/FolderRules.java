@@ -300,10 +300,10 @@ final class FolderRules {
       made.add(path);
       Files.setPosixFilePermissions(path, ownerOnly()); // whatever the umask
     } catch (IOException e) {
-      // one that is there already: checked by the caller
       if (e instanceof AccessDeniedException) {
         throw new IOException("cannot make " + path + ": permission denied");
       }
+      // One that is there already is checked by the caller.
       if (!(e instanceof FileAlreadyExistsException)) throw e;
     }
     return attributes(path);
